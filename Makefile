@@ -19,5 +19,17 @@ asan tsan: ## Every test under a sanitizer
 	cmake --build --preset $@ -j $(JOBS)
 	ctest --preset $@ -j $(JOBS)
 
+SOURCES = $(shell find include src sim tests tools examples $(wildcard bench) -name '*.h' -o -name '*.c' -o -name '*.cpp')
+
+format: ## Rewrites the sources in the project's format
+	@tools/install-packages ci
+	@clang-format-16 -i $(SOURCES)
+
+lint: build ## Layering, format and clang-tidy
+	@tools/install-packages ci
+	tools/check-layers
+	@clang-format-16 --dry-run --Werror $(SOURCES)
+	JOBS=$(JOBS) tools/tidy
+
 clean:
 	rm -rf build

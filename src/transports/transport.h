@@ -1,0 +1,132 @@
+// The contract of every connection to a device: a byte pipe with a few control operations.
+//
+// One reader and one writer may use a transport at the same time. Open comes before they start and
+// Close after they have stopped; Purge may overlap Write but never Read. No operation throws.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalogue/device_types.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+
+namespace vyrdax {
+
+// What a bootloader needs to name the device that it is updating.
+class IBootloadableDevice {
+public:
+    virtual ~IBootloadableDevice() = default;
+
+    // The product name followed by the serial number.
+    virtual std::string GetDescription() const = 0;
+    virtual std::string GetSerialNumberText() const = 0;
+};
+
+// A link that carries several byte streams side by side. Channel 0 is the main one.
+class IMultiChannelDevice {
+public:
+    // How many channels the driver is to serve; known once the link is open.
+    virtual uint32_t ChannelCount() const = 0;
+    // Sorts what has arrived into its channels; false when the link has failed.
+    virtual bool PumpReceive() = 0;
+    virtual std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) = 0;
+    virtual bool WriteChannel(ByteView data, uint32_t channel) = 0;
+    virtual bool IsChannelTransmitReady(uint32_t /*channel*/) { return true; }
+
+protected:
+    ~IMultiChannelDevice() = default;
+};
+
+// The log of transmit times that a transport may keep.
+struct TxLogSettings {
+    bool enabled = false;
+    std::u16string folder;
+    uint32_t capacity = 0;
+    float threshold_ms = 0;
+    bool stop_when_full = false;  // false: the oldest entries are overwritten
+};
+
+class cvyrdaxDevice : public IBootloadableDevice {
+public:
+    // A closed twin that reaches the same device.
+    virtual std::unique_ptr<cvyrdaxDevice> Clone() const = 0;
+
+    // True at once when already open. After a failure the transport holds nothing of the system.
+    virtual bool Open() = 0;
+    // Harmless when closed; the transport can be opened again. Each subclass's destructor closes.
+    virtual void Close() = 0;
+    bool IsOpen() const { return open_; }
+
+    // A link that reads on threads of its own delivers nothing until these are started.
+    virtual bool StartReaders() { return true; }
+    virtual void StopReaders() {}
+
+    // Discards waiting input; false when data kept arriving.
+    virtual bool Purge() = 0;
+    // True when data can be read.
+    virtual bool WaitForData(Milliseconds /*timeout*/) { return false; }
+    // Cuts a WaitForData of another thread short, where the link allows it.
+    virtual void InterruptWait() {}
+    // The number of bytes placed in `buffer`, 0 when none were waiting; nothing when the link has failed.
+    virtual std::optional<size_t> Read(MutableByteView buffer) = 0;
+    // Whether no read is left pending; nothing when the link has failed.
+    virtual std::optional<bool> IsReceiveComplete() { return true; }
+
+    // Sends or queues all of `data`.
+    virtual bool Write(ByteView data) = 0;
+    // Whether a Write can be accepted now; nothing when the link has failed.
+    virtual std::optional<bool> IsTransmitReady() { return true; }
+    // Bytes that Write has accepted and the medium has not.
+    virtual uint32_t GetTransmitQueueBytes() { return 0; }
+
+    // Null for a link with a single stream.
+    virtual IMultiChannelDevice* AsMultiChannel() { return nullptr; }
+
+    // Called before the driver switches traffic on or off, for links that share a device between
+    // processes. The result says whether the command is to go to the device; nothing on failure.
+    virtual std::optional<bool> UpdateNetworkCommCount(bool /*enable*/) { return true; }
+
+    // Whether a failed connect may be followed by a firmware recovery and a second attempt.
+    virtual bool CanRetryConnect() const { return true; }
+    virtual bool IsEthernetTransport() const { return false; }
+
+    // Favours short latency over throughput, for 10BASE-T1S symbol traffic.
+    virtual void SetT1SSymbolTrafficMode(bool /*on*/) {}
+    virtual bool IsT1SSymbolTrafficMode() const { return false; }
+
+    virtual uint32_t GetPortNumber() const { return 0; }
+    DeviceType GetDeviceType() const { return device_type_; }
+    void SetDeviceType(DeviceType type) { device_type_ = type; }
+    uint32_t GetSerialNumber() const { return serial_number_; }
+    std::string GetDescription() const override;
+    std::string GetSerialNumberText() const override;
+
+    // These take effect at the next Open.
+    void EnableTxLog(bool on) { tx_log_.enabled = on; }
+    void SetTxLogFolder(std::u16string folder) { tx_log_.folder = std::move(folder); }
+    void SetTxLogCapacity(uint32_t entries) { tx_log_.capacity = entries; }
+    void SetTxLogThreshold(float milliseconds) { tx_log_.threshold_ms = milliseconds; }
+    void SetTxLogStopWhenFull(bool stop) { tx_log_.stop_when_full = stop; }
+
+    // Fixed answers that no transport changes.
+    bool Reserved6() const { return true; }
+    bool Reserved11() const { return false; }
+
+protected:
+    cvyrdaxDevice(DeviceType type, uint32_t serial_number)
+        : device_type_(type), serial_number_(serial_number) {}
+
+    void SetOpen(bool open) { open_ = open; }
+    const TxLogSettings& TxLog() const { return tx_log_; }
+
+private:
+    std::atomic<bool> open_ = false;
+    DeviceType device_type_;
+    uint32_t serial_number_;
+    TxLogSettings tx_log_;
+};
+
+}  // namespace vyrdax
