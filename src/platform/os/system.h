@@ -1,0 +1,36 @@
+// Small facts about this process and this system, and the diagnostic outputs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace vyrdax::os {
+
+// Nothing for a variable that is unset or empty, or when the process runs with raised privileges.
+std::optional<std::string> GetEnvironment(const char* name);
+
+uint32_t CurrentProcessId();
+// The kernel's id, which unlike a pthread_t is not handed out again at once. Never 0.
+uint32_t CurrentThreadId();
+
+// The time since the system started.
+Milliseconds Uptime();
+
+// The local date and time now, in a format of strftime. Use only numeric fields: names follow the locale.
+std::string FormatLocalTime(const char* format);
+
+// The system's text for the calling thread's last failed system call.
+std::string LastSystemErrorText();
+
+bool IsDebuggerAttached();
+// Writes one line to standard error when a debugger is attached or VYRDAX_DEBUG is 1.
+void WriteDebuggerOutput(std::string_view text);
+
+bool StandardErrorIsTerminal();
+void WriteStandardError(std::string_view text);
+
+}  // namespace vyrdax::os
