@@ -1,0 +1,32 @@
+// The one entry point of discovery. Any thread may call; calls are served one at a time and nothing is
+// cached between them. An empty result is the only sign of failure.
+#pragma once
+
+#include <vyrdax/device.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "transports/type_set.h"
+
+namespace vyrdax {
+
+// The most records that a host can be given.
+inline constexpr size_t kMaxDevices = 255;
+
+// At most `max` devices of the wanted types: through the device service, or by the library's own scan
+// when `UseDeviceServer` is off. None while a firmware update is running anywhere on the machine.
+std::vector<DaxDevice> FindDevices(const TypeSet& types = {}, size_t max = kMaxDevices);
+std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max = kMaxDevices);
+
+// The fresh record of the device with the type, serial number and port handle of `target`.
+std::optional<DaxDevice> RefindDevice(const DaxDevice& target);
+
+// 0 for a device that is not found.
+uint32_t GetDeviceClientCount(uint32_t serial_number);
+uint32_t GetDeviceClientCountByText(std::string_view serial_text);
+bool IsDeviceInUse(uint32_t serial_number);
+bool IsDeviceInUseByText(std::string_view serial_text);
+
+}  // namespace vyrdax

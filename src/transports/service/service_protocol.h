@@ -1,0 +1,33 @@
+// What the library and the local device service have agreed on; docs/wire-protocol.md has the requests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os/socket.h"
+
+namespace vyrdax {
+
+// Whether devices are found and reached through the service: the option `UseDeviceServer`, on by default.
+bool UseDeviceServer();
+
+namespace DravikNexd {
+
+inline constexpr int kProtocolNumber = 2;
+inline constexpr uint16_t kDefaultPort = 26741;
+// The room for a find or open reply.
+inline constexpr size_t kListReplySize = 512;
+
+// Loopback, at the option `DeviceServerPort`.
+os::SocketAddress ServiceEndpoint();
+
+// The datagram for a command such as "find" or "load com".
+std::string RequestText(std::string_view command);
+
+// The endpoint that two fields of a reply name.
+std::optional<os::SocketAddress> ParseEndpoint(std::string_view address, std::string_view port);
+
+}  // namespace DravikNexd
+}  // namespace vyrdax
