@@ -1,0 +1,134 @@
+// The data of the commands and answers that have fields, each with the encoder and the decoder of its bytes.
+// A decoder gives nothing for data that is too short, and ignores bytes after the last field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messages/wire/commands.h"
+#include "messages/wire/frame_splitter.h"
+#include "platform/bytes.h"
+
+namespace vyrdax {
+
+struct VersionPair {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+
+    constexpr uint16_t Word() const { return static_cast<uint16_t>(major << 8 | minor); }
+    bool operator==(const VersionPair&) const = default;
+};
+
+// The answer to Command::StatusBlock.
+struct StatusBlock {
+    // The status word of a device that cannot carry traffic in its present state.
+    static constexpr uint32_t kTrafficBlocked = 16;
+
+    uint32_t serial_number = 0;
+    uint32_t status_word = 0;
+    bool script_running = false;
+    bool t1s_symbol_traffic = false;  // the settings ask for symbol traffic on a 10BASE-T1S network
+    std::string pcb_serial;           // at most 16 characters
+    std::array<uint8_t, 6> main_mac{};
+    VersionPair firmware;
+
+    Bytes Encode() const;
+    static std::optional<StatusBlock> Decode(ByteView data);
+};
+
+// The answer to Command::HardwareVersion.
+struct HardwareVersionInfo {
+    VersionPair board;
+    VersionPair bootloader;
+    VersionPair interface_code;
+    uint8_t device_id = 0;
+
+    Bytes Encode() const;
+    static std::optional<HardwareVersionInfo> Decode(ByteView data);
+};
+
+// The answer to Command::SlaveVersions: the versions of up to three further processors.
+struct SlaveVersions {
+    std::array<std::optional<VersionPair>, 3> chips;
+
+    Bytes Encode() const;
+    static std::optional<SlaveVersions> Decode(ByteView data);
+};
+
+// One of the one to three records of the answer to Command::ModuleVersions.
+struct ModuleVersion {
+    static constexpr size_t kSize = 36;
+
+    uint8_t chip_id = 0;  // in the first record: the board id of the channel
+    VersionPair version;
+    std::optional<VersionPair> second_version;
+
+    Bytes Encode() const;
+    static std::optional<ModuleVersion> Decode(ByteView data);
+};
+
+// An entry of the answer to ExtendedCommand::ComponentVersions.
+struct ComponentVersion {
+    bool present = true;
+    uint8_t model_value = 0;  // a firmware variant or a count of controllers, for the chips that have one
+    uint32_t chip_id = 0;
+    uint32_t version = 0xFFFF;  // major << 8 | minor; 0xFFFF when not known
+};
+
+inline constexpr size_t kMaxComponentVersions = 16;
+inline constexpr size_t kComponentVersionSize = 16;
+
+Bytes EncodeComponentVersions(std::span<const ComponentVersion> components);
+// The entries as they stand, kComponentVersionSize bytes each: the models read more of them than the fields
+// above.
+std::optional<ByteView> ComponentVersionEntries(ByteView data);
+
+// An entry of the answer to ExtendedCommand::MacAddresses.
+struct NetworkMacAddress {
+    uint16_t network_id = 0;
+    std::array<uint8_t, 6> address{};
+};
+
+Bytes EncodeMacAddresses(std::span<const NetworkMacAddress> addresses);
+std::optional<std::vector<NetworkMacAddress>> DecodeMacAddresses(ByteView data);
+
+// The data of Command::Traffic and, with a network, of Command::NetworkTraffic.
+struct TrafficSwitch {
+    bool on = false;
+    std::optional<uint16_t> network_id;
+
+    Command Code() const { return network_id ? Command::NetworkTraffic : Command::Traffic; }
+    Bytes Encode() const;
+    static std::optional<TrafficSwitch> Decode(const Frame& frame);
+};
+
+DeviceCommandFrame KeepAliveFrame();
+
+// The data of Command::WriteSettings. The device applies the block when its last piece has come.
+struct SettingsPiece {
+    static constexpr size_t kMaxBytes = 512;
+
+    bool acknowledge = true;
+    uint16_t total = 0;
+    uint16_t offset = 0;
+    ByteView bytes;
+
+    Bytes Encode() const;
+    // Nothing also for a piece that does not lie within `total`.
+    static std::optional<SettingsPiece> Decode(ByteView data);
+};
+
+// What a Command::Refusal or an ExtendedCommand::Result says about which command.
+struct Verdict {
+    Frame::Kind kind = Frame::Kind::Command;
+    uint16_t code = 0;
+    CommandStatus status = CommandStatus::Failed;
+
+    // Nothing for every other frame.
+    static std::optional<Verdict> Decode(const Frame& frame);
+};
+
+}  // namespace vyrdax
