@@ -88,7 +88,8 @@ private:
     Duration RampWindow() const;
     void Collect(Duration offset, Duration tolerance, Duration now);
     Duration CurrentOffset() const;
-    TickWords Convert(TickWords device_time, Duration offset);
+    Duration DeviceTime(TickWords words) const;
+    void Convert(uint32_t& low, uint32_t& high, Duration offset);
 
     State state_;
     Duration base_time_{};

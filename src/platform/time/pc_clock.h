@@ -42,6 +42,7 @@ struct PcTimeBase {
 class cvyrSysTime {
 public:
     void StartClock(TimePoint start = Now()) { start_ = start; }
+    bool IsClockStarted() const { return start_.has_value(); }
     // Zero until the clock is started.
     Duration GetElapsed() const { return start_ ? Now() - *start_ : Duration::zero(); }
 
