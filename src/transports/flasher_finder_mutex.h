@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/os/shared_memory.h"
+#include "platform/ipc/shared_memory_block.h"
 
 namespace vyrdax {
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/os/shared_memory.h"
+#include "platform/ipc/shared_memory_block.h"
 
 namespace vyrdax {
 

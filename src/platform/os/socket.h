@@ -4,13 +4,13 @@
 #include <array>
 #include <atomic>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
-#include "platform/os/descriptor.h"
+#include "platform/os/file_descriptor.h"
+#include "platform/os/poll.h"
 
 namespace vyrdax::os {
 
@@ -30,18 +30,6 @@ struct SocketAddress {
     bool operator==(const SocketAddress&) const = default;
 };
 
-// Lets one thread cut another's poll short. A Wake that no poll has seen yet ends the next one.
-class Waker {
-public:
-    Waker();
-
-    void Wake();
-
-private:
-    friend class SocketHandle;
-    Descriptor event_;
-};
-
 enum class SocketType { Udp, Tcp };
 
 // Why an operation failed, as far as callers tell failures apart.
@@ -57,6 +45,9 @@ public:
     SocketHandle& operator=(SocketHandle&& other) noexcept;
 
     bool IsValid() const { return static_cast<bool>(descriptor_); }
+    // For polling several at once, and for a user that goes on with a connected stream as a plain file.
+    const FileDescriptor& Descriptor() const { return descriptor_; }
+    FileDescriptor TakeDescriptor() { return std::move(descriptor_); }
     // The reason for this socket's latest failure.
     SocketError LastError() const { return last_error_; }
 
@@ -64,7 +55,7 @@ public:
     // For UDP this fixes the peer.
     bool Connect(const SocketAddress& peer, Milliseconds timeout = kReplyWait);
     bool Listen();
-    // Does not wait: poll for readability first.
+    // Nothing when no connection is waiting.
     std::optional<SocketHandle> Accept();
     std::optional<SocketAddress> GetLocalAddress();
     std::optional<SocketAddress> GetPeerAddress();
@@ -78,25 +69,15 @@ public:
 
     // Whether the socket became ready in time; nothing when the poll itself failed. An ended or failed
     // connection counts as ready, so that the next operation reports it.
-    std::optional<bool> PollReadable(Milliseconds timeout, Waker* waker = nullptr);
+    std::optional<bool> PollReadable(Milliseconds timeout, const Waker* waker = nullptr);
     std::optional<bool> PollWritable(Milliseconds timeout);
-
-    struct PollEntry {
-        SocketHandle* socket;
-        bool want_read = true;
-        bool want_write = false;
-        bool readable = false;
-        bool writable = false;
-    };
-    // Waits until one of the sockets is ready, the waker is woken or the time is up; false on failure.
-    static bool Poll(std::span<PollEntry> entries, Milliseconds timeout, Waker* waker = nullptr);
 
     // What one receive brings: 0 at the end of a stream. A datagram that does not fit is a failure.
     std::optional<size_t> Receive(MutableByteView buffer);
+    // Fails with WouldBlock when nothing is waiting, whatever the socket's mode.
+    std::optional<size_t> ReceiveWaiting(MutableByteView buffer);
     std::optional<size_t> ReceiveFrom(MutableByteView buffer, SocketAddress& sender);
 
-    // Sends what the system takes without waiting, perhaps nothing, and returns its length.
-    std::optional<size_t> SendSome(ByteView data);
     // Fails when the peer takes nothing for `stall_limit`.
     bool SendAll(ByteView data, Milliseconds stall_limit = kReplyWait);
     bool SendTo(ByteView datagram, const SocketAddress& peer);
@@ -105,16 +86,16 @@ public:
     std::optional<size_t> Request(ByteView request, MutableByteView reply);
 
 private:
-    SocketHandle(SocketType type, Descriptor descriptor);
+    explicit SocketHandle(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
     bool Fail(SocketError error);
     bool Check(long result);
     bool SetOption(int level, int name, int value);
-    std::optional<bool> PollOne(PollEntry entry, Milliseconds timeout, Waker* waker);
+    std::optional<bool> PollOne(PollEntry entry, Milliseconds timeout, const Waker* waker);
+    std::optional<size_t> ReceiveMessage(MutableByteView buffer, int flags, SocketAddress* sender);
     void DiscardWaitingDatagrams();
 
-    SocketType type_;
-    Descriptor descriptor_;
+    FileDescriptor descriptor_;
     std::atomic<SocketError> last_error_ = SocketError::None;
 };
 
