@@ -23,6 +23,9 @@ std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max = kMaxDevic
 // The fresh record of the device with the type, serial number and port handle of `target`.
 std::optional<DaxDevice> RefindDevice(const DaxDevice& target);
 
+// Gives back what discovery keeps between calls. The library calls this when it is unloaded.
+void ShutDownDiscovery();
+
 // 0 for a device that is not found.
 uint32_t GetDeviceClientCount(uint32_t serial_number);
 uint32_t GetDeviceClientCountByText(std::string_view serial_text);

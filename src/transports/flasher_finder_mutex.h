@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ipc/shared_memory_block.h"
 
@@ -39,12 +41,11 @@ protected:
 private:
     template <typename Change>
     std::optional<Counts> Update(Change change);
-    uint32_t& OwnCount(Counts& counts) const;
 
     const Side side_;
     SharedMemoryBlock block_;
-    SharedMemoryBlock side_marker_;
-    uint32_t held_ = 0;
+    // One for each count that this object has added.
+    std::vector<std::unique_ptr<os::NamedObject>> holds_;
 };
 
 class FlasherFinderMutex_Finder final : public FlasherFinderMutex {

@@ -40,8 +40,7 @@ public:
     bool StoreNumber(std::string_view key, uint64_t value);
 
 private:
-    std::optional<os::SocketHandle> OpenStream();
-    std::optional<std::string> Exchange(std::string_view command, size_t max_reply);
+    std::optional<std::string> Ask(std::string_view command, size_t max_reply);
     bool WaitForLock(std::string_view key);
     std::optional<bool> RecountWhileLocked(bool enable);
 

@@ -1,4 +1,4 @@
-// What the library and the local device service have agreed on; docs/wire-protocol.md has the requests.
+// What the library and the local device service have agreed on; docs/device-service.md has the requests.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ os::SocketAddress ServiceEndpoint();
 
 // The datagram for a command such as "find" or "load com".
 std::string RequestText(std::string_view command);
+
+// Sends the command and waits for its reply, which fails the exchange when longer than `max_reply`.
+std::optional<std::string> Exchange(os::SocketHandle& socket, std::string_view command, size_t max_reply);
 
 // The endpoint that two fields of a reply name.
 std::optional<os::SocketAddress> ParseEndpoint(std::string_view address, std::string_view port);

@@ -1,0 +1,36 @@
+#include "discovery/device_lists.h"
+
+#include <algorithm>
+
+#include "platform/options/options.h"
+
+namespace vyrdax {
+
+std::vector<DaxDevice> FindDevicesLimited(const TypeSet& types, int32_t capacity) {
+    return FindDevices(types, std::clamp<int32_t>(capacity, 0, kMaxDevices));
+}
+
+std::vector<DaxDevice> FindDevicesOfOneType(DeviceType type, int32_t capacity) {
+    return FindDevicesLimited({type}, capacity);
+}
+
+std::optional<DaxDevice> FindFirstAvailableDevice() {
+    for (const DaxDevice& record : FindDevices()) {
+        const bool has_room = record.clientCount < record.clientLimit;
+        if (has_room && (record.clientCount == 0 || IsDeviceSharingEnabled())) return record;
+    }
+    return std::nullopt;
+}
+
+uint32_t ListAvailableComDevices(bool first_only, std::span<uint32_t> handles, std::span<uint32_t> serials) {
+    const size_t room = std::min({handles.size(), serials.size(), first_only ? 1 : kMaxDevices});
+    uint32_t count = 0;
+    for (const DaxDevice& record : FindDevices()) {
+        if (count == room || record.clientCount == record.clientLimit) continue;
+        handles[count] = record.portHandle;
+        serials[count++] = record.serialNumber;
+    }
+    return count;
+}
+
+}  // namespace vyrdax

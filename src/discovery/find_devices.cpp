@@ -1,0 +1,82 @@
+#include "discovery/find_devices.h"
+
+#include <mutex>
+
+#include "discovery/local_scan.h"
+#include "platform/no_destructor.h"
+#include "platform/text/serial_number.h"
+#include "transports/port_registry.h"
+#include "transports/service/service_finder.h"
+
+namespace vyrdax {
+namespace {
+
+struct Discovery {
+    std::mutex mutex;
+    std::optional<DravikNexdFinder> service;
+};
+
+Discovery& TheDiscovery() {
+    static NoDestructor<Discovery> discovery;
+    return *discovery;
+}
+
+std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeSet& types, size_t max) {
+    auto found = service.FindDevices(types, max);
+    if (!found) return {};
+    // The service never offers a Tovel: it is always reached over its own USB link.
+    if (IsWanted(types, DeviceType::Tovel)) {
+        auto tovels = RunFinders({DeviceType::Tovel}, max - found->size());
+        MarkPortsInUse(tovels);
+        found->insert(found->end(), tovels.begin(), tovels.end());
+    }
+    return std::move(*found);
+}
+
+}  // namespace
+
+std::vector<DaxDevice> FindDevices(const TypeSet& types, size_t max) {
+    Discovery& discovery = TheDiscovery();
+    const std::lock_guard lock(discovery.mutex);
+    if (!UseDeviceServer()) return ScanLocalDevices(types, max);
+    if (!discovery.service) discovery.service.emplace();
+    return FindThroughService(*discovery.service, types, max);
+}
+
+std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max) {
+    return FindDevices({type}, max);
+}
+
+std::optional<DaxDevice> RefindDevice(const DaxDevice& target) {
+    for (const DaxDevice& record : FindDevicesOfType(DeviceType{target.deviceType})) {
+        if (record.serialNumber == target.serialNumber && record.portHandle == target.portHandle) return record;
+    }
+    return std::nullopt;
+}
+
+void ShutDownDiscovery() {
+    Discovery& discovery = TheDiscovery();
+    const std::lock_guard lock(discovery.mutex);
+    discovery.service.reset();
+}
+
+uint32_t GetDeviceClientCount(uint32_t serial_number) {
+    for (const DaxDevice& record : FindDevices()) {
+        if (record.serialNumber == serial_number) return record.clientCount;
+    }
+    return 0;
+}
+
+uint32_t GetDeviceClientCountByText(std::string_view serial_text) {
+    return GetDeviceClientCount(SerialNumberFromString(serial_text));
+}
+
+bool IsDeviceInUse(uint32_t serial_number) {
+    return GetDeviceClientCount(serial_number) != 0;
+}
+
+bool IsDeviceInUseByText(std::string_view serial_text) {
+    return GetDeviceClientCountByText(serial_text) != 0;
+}
+
+}  // namespace vyrdax
