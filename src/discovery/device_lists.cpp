@@ -14,6 +14,10 @@ std::vector<DaxDevice> FindDevicesOfOneType(DeviceType type, int32_t capacity) {
     return FindDevicesLimited({type}, capacity);
 }
 
+bool IsDeviceSharingEnabled() {
+    return ReadBoolOption("EnableDeviceSharing", true);
+}
+
 std::optional<DaxDevice> FindFirstAvailableDevice() {
     for (const DaxDevice& record : FindDevices()) {
         const bool has_room = record.clientCount < record.clientLimit;

@@ -13,7 +13,10 @@ namespace vyrdax {
 std::vector<DaxDevice> FindDevicesLimited(const TypeSet& types, int32_t capacity);
 std::vector<DaxDevice> FindDevicesOfOneType(DeviceType type, int32_t capacity);
 
-// The first device with room for a client. One that already has a client needs `EnableDeviceSharing`.
+// The option `EnableDeviceSharing`, on by default.
+bool IsDeviceSharingEnabled();
+
+// The first device with room for a client. One that already has a client counts only with sharing enabled.
 std::optional<DaxDevice> FindFirstAvailableDevice();
 
 // Writes the port handle and serial number of each device that can still be opened, as far as the arrays

@@ -49,7 +49,8 @@ std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max) {
 
 std::optional<DaxDevice> RefindDevice(const DaxDevice& target) {
     for (const DaxDevice& record : FindDevicesOfType(DeviceType{target.deviceType})) {
-        if (record.serialNumber == target.serialNumber && record.portHandle == target.portHandle) return record;
+        if (record.serialNumber == target.serialNumber && record.portHandle == target.portHandle)
+            return record;
     }
     return std::nullopt;
 }

@@ -69,7 +69,8 @@ void PortRegistry::SetTableEntry(uint8_t port, bool held) {
 std::optional<PortsInUseTable> ReadPortsInUse() {
     SharedMemoryBlock block;
     PortsInUseTable table;
-    if (!block.Create(kTableName, kTableSize) || block.Read(table, kTableWait) != kTableSize) return std::nullopt;
+    if (!block.Create(kTableName, kTableSize) || block.Read(table, kTableWait) != kTableSize)
+        return std::nullopt;
     return table;
 }
 

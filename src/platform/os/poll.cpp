@@ -16,7 +16,8 @@ bool PollThroughSignals(std::span<pollfd> fds, Milliseconds timeout) {
     using Steady = std::chrono::steady_clock;
     const auto end = Steady::now() + timeout;
     for (Milliseconds left = timeout;; left = std::chrono::ceil<Milliseconds>(end - Steady::now())) {
-        const int wait = timeout == kForever ? -1 : static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
+        const int wait =
+            timeout == kForever ? -1 : static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
         if (poll(fds.data(), fds.size(), wait) >= 0) return true;
         if (errno != EINTR) return false;
     }

@@ -153,7 +153,8 @@ bool SocketHandle::SetNoDelay() {
 
 bool SocketHandle::SetNonBlocking(bool on) {
     const int mode = fcntl(descriptor_.Get(), F_GETFL);
-    return Check(mode) && Check(fcntl(descriptor_.Get(), F_SETFL, on ? mode | O_NONBLOCK : mode & ~O_NONBLOCK));
+    return Check(mode) &&
+           Check(fcntl(descriptor_.Get(), F_SETFL, on ? mode | O_NONBLOCK : mode & ~O_NONBLOCK));
 }
 
 std::optional<bool> SocketHandle::PollOne(PollEntry entry, Milliseconds timeout, const Waker* waker) {
@@ -175,7 +176,8 @@ std::optional<bool> SocketHandle::PollWritable(Milliseconds timeout) {
 std::optional<size_t> SocketHandle::ReceiveMessage(MutableByteView buffer, int flags, SocketAddress* sender) {
     SystemAddress address;
     iovec room{buffer.data(), buffer.size()};
-    msghdr message{.msg_name = address.Generic(), .msg_namelen = address.length, .msg_iov = &room, .msg_iovlen = 1};
+    msghdr message{
+        .msg_name = address.Generic(), .msg_namelen = address.length, .msg_iov = &room, .msg_iovlen = 1};
     const ssize_t count = ThroughSignals([&] { return recvmsg(descriptor_.Get(), &message, flags); });
     if (!Check(count)) return std::nullopt;
     // Linux cuts a datagram to fit and calls that a success.

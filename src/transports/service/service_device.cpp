@@ -71,7 +71,8 @@ void Device::Close() {
     SetOpen(false);
     // The service tells its streams apart by our end of them.
     if (const auto local = data_->GetLocalAddress()) {
-        command_->SendAll(AsBytes(RequestText(Words({"close", local->AddressText(), std::to_string(local->port)}))));
+        command_->SendAll(
+            AsBytes(RequestText(Words({"close", local->AddressText(), std::to_string(local->port)}))));
     }
     data_.reset();
     command_.reset();

@@ -88,7 +88,8 @@ std::optional<std::vector<DaxDevice>> DravikNexdFinder::FindDevices(const TypeSe
         const auto record = ParseListLine(line);
         if (!record) return std::nullopt;
         const DeviceType type{record->deviceType};
-        if (type != DeviceType::Unknown && IsWanted(types, type) && found.size() < max) found.push_back(*record);
+        if (type != DeviceType::Unknown && IsWanted(types, type) && found.size() < max)
+            found.push_back(*record);
     }
     return found;
 }
