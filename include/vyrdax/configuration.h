@@ -1,0 +1,81 @@
+/* Bit rates, settings by name and settings blocks. Unless they are saved, changes last until the device
+ * restarts. */
+#ifndef VYRDAX_CONFIGURATION_H
+#define VYRDAX_CONFIGURATION_H
+
+#include <vyrdax/handle.h>
+
+VYRDAX_BEGIN_DECLS
+
+/* ---- Bit rates ----
+ *
+ * Rates are in bit/s. Asking for a network that the model lacks changes nothing and succeeds. */
+
+/* Bits of `options`. */
+enum {
+    DAX_BIT_RATE_SAVE = 0x1,      /* keep the rate in the device's permanent settings */
+    DAX_BIT_RATE_DATA_PHASE = 0x2 /* the rate of the CAN FD data phase, not the nominal one */
+};
+
+VYRDAX_API int vyrdaxSetBitRate(DaxHandle handle, uint32_t bit_rate, uint32_t network_id);
+/* The rate of the CAN FD data phase. */
+VYRDAX_API int vyrdaxSetFDBitRate(DaxHandle handle, uint32_t bit_rate, uint32_t network_id);
+VYRDAX_API int vyrdaxSetBitRateEx(DaxHandle handle, uint32_t bit_rate, uint32_t network_id, uint32_t options);
+
+/* Returns the clock of the network's CAN controller in Hz. */
+VYRDAX_API int vyrdaxGetCANControllerClockFrequency(DaxHandle handle, uint32_t network_id);
+
+/* Sets a CAN network's bit timing. `prescaler` divides the controller's clock, from 1; the rest are counts
+ * of time quanta. */
+VYRDAX_API int vyrdaxSetCANParameters(DaxHandle handle, uint32_t network_id, uint32_t prescaler,
+                                      uint32_t segment1, uint32_t segment2, uint32_t propagation,
+                                      uint32_t sync_jump_width);
+
+/* The same from the two bus-timing registers of an SJA1000 whose oscillator runs at `clock_hz`. */
+VYRDAX_API int vyrdaxSetCANParametersPhilipsSJA1000(DaxHandle handle, uint32_t network_id, uint32_t clock_hz,
+                                                    uint32_t btr0, uint32_t btr1);
+
+/* ---- Settings by name ----
+ *
+ * The failure value of these two is -1: for a bad handle, a null pointer, a lost link or settings that
+ * cannot be read. */
+
+/* `names` is a list such as "can1/Baudrate,network_enables". `values` receives one decimal field for each,
+ * separated by commas, and a terminator if there is room. Returns the number of values, or -1 when they
+ * need more than `size` bytes. */
+VYRDAX_API int vyrdaxGetDeviceParameters(DaxHandle handle, const char* names, char* values, int16_t size);
+
+/* `items` is a list such as "can1/Baudrate=8,network_enables=3", of 1,024 characters at most. Either all
+ * are applied (1) or none is: an item that is refused gives 0, and its position from 0 in the optional
+ * `error_index`. The settings are saved when `save` is exactly 1. */
+VYRDAX_API int vyrdaxSetDeviceParameters(DaxHandle handle, const char* items, int32_t* error_index,
+                                         int32_t save);
+
+/* ---- Settings blocks ---- */
+
+/* The units of a device with expansion modules. */
+enum { DAX_CHANNEL_MAIN = 0, DAX_CHANNEL_SLOT_A = 1, DAX_CHANNEL_SLOT_B = 2 };
+
+/* The active unit is the one whose block and features are meant; at first the main one. Setting a number
+ * that is no DAX_CHANNEL_* value fails and makes the main unit active. */
+VYRDAX_API int vyrdaxGetActiveZolvChannel(DaxHandle handle, uint32_t* channel);
+VYRDAX_API int vyrdaxSetActiveZolvChannel(DaxHandle handle, uint32_t channel);
+
+/* The number of the settings structure that a unit uses. Fails for a unit that is not fitted. */
+VYRDAX_API int vyrdaxGetDeviceSettingsType(DaxHandle handle, uint32_t channel, uint32_t* settings_type);
+
+enum { DAX_MIN_CONFIGURATION_SIZE = 1024, DAX_MAX_CONFIGURATION_SIZE = 2400 };
+
+/* Reads the active unit's block. `block` must hold DAX_MIN_CONFIGURATION_SIZE bytes, or `length` bytes if
+ * that is more; a block that does not fit fails the call. On return `length` is the block's size. */
+VYRDAX_API int vyrdaxGetConfiguration(DaxHandle handle, uint8_t* block, int32_t* length);
+
+/* Writes and saves the active unit's block. Each step may take 7 s. */
+VYRDAX_API int vyrdaxSendConfiguration(DaxHandle handle, const uint8_t* block, int32_t length);
+
+/* Returns the active unit to its factory settings and saves them. May take 14 s. */
+VYRDAX_API int vyrdaxLoadDefaultSettings(DaxHandle handle);
+
+VYRDAX_END_DECLS
+
+#endif

@@ -1,0 +1,104 @@
+/* Finding devices and opening them. */
+#ifndef VYRDAX_DISCOVERY_H
+#define VYRDAX_DISCOVERY_H
+
+#include <vyrdax/device.h>
+#include <vyrdax/handle.h>
+
+VYRDAX_BEGIN_DECLS
+
+enum {
+    DAX_MAX_DEVICES = 255,    /* the most records that a search gives */
+    DAX_MAX_NETWORKS = 268,   /* the most networks of one device, and the length of a time-out table */
+    DAX_OPEN_PORTS_SIZE = 512 /* bytes in the table of ports in use */
+};
+
+/* Where to look for CAN nodes. Read only while a context is set (vyrdaxSetContext), and required then. */
+typedef struct DaxNodeOptions {
+    uint32_t networkId; /* the CAN network of the context device */
+} DaxNodeOptions;
+
+VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
+
+/* ---- Finding ----
+ *
+ * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
+ * on return. Finding nothing is a success. `types` lists the VYRDAX_DEVICE_* codes that are wanted; without
+ * a list, or with an empty one, all are. */
+
+/* `options` is optional. CAN nodes are found only when it is given. */
+VYRDAX_API int vyrdaxFindDevices(DaxDevice* devices, int32_t* count, const uint32_t* types,
+                                 uint32_t type_count, const DaxNodeOptions* const* options);
+
+VYRDAX_API int vyrdaxFindDaxDevicesNewStyle(const uint32_t* types, uint32_t type_count,
+                                            DaxDeviceShort* devices, int32_t* count);
+
+/* Each bit of `type_mask` is one wanted type code, so only models with a bit of their own can be named.
+ * 0 finds every model. `options` is optional. */
+VYRDAX_API int vyrdaxFindDaxDevices(uint32_t type_mask, DaxDeviceShort* devices, int32_t* count);
+VYRDAX_API int vyrdaxFindDaxDevicesEx(uint32_t type_mask, DaxDevice* devices, int32_t* count,
+                                      const DaxNodeOptions* options);
+
+/* Lists the port handle and serial number of every device that can still be opened, or of the first one,
+ * whatever the context. Both arrays must hold DAX_MAX_DEVICES entries; `count` is only written. */
+VYRDAX_API int vyrdaxFindAllCOMDevices(uint32_t reserved1, uint32_t reserved2, int32_t first_only,
+                                       uint32_t reserved3, uint32_t reserved4, uint32_t* ports,
+                                       uint32_t* serial_numbers, int32_t* count);
+
+/* Copies the machine's table of ports in use, or its first `size` bytes. Byte N is non-zero while some
+ * process holds COM port N; byte 256 + N is a second mark of the same holder. */
+VYRDAX_API int vyrdaxGetOpenPorts(uint8_t* table, uint32_t size);
+
+/* ---- Opening ----
+ *
+ * `handle` is read as well as written, so start it at 0: an object that it still names is freed first. It
+ * then holds the new handle, or 0 after a failure. Free every handle with vyrdaxFreeObject.
+ *
+ * An open authenticates the device, updates firmware that differs from the bundle's (which can take
+ * minutes) and switches traffic on.
+ *
+ * `network_timeouts` is optional: DAX_MAX_NETWORKS bytes, by network id, each the pause in milliseconds
+ * that ends a message on that network. Without it the defaults hold. */
+
+/* Bits of `options`. */
+enum {
+    DAX_OPEN_OFFLINE = 0x1,                  /* switch traffic off and wait until the device is ready */
+    DAX_OPEN_NO_FIRMWARE_UPDATE = 0x2,       /* leave the firmware as it is */
+    DEVICE_OPTION_DONT_ENABLE_NETCOMS = 0x4, /* leave traffic as it is: see vyrdaxEnableNetworkCom */
+    DAX_OPEN_AWAIT_BOOTLOADER = 0x10         /* give a device that is just starting 10 s to answer */
+};
+
+/* On success rewrites the whole of `device` with what the device reported. `node_options` is optional. */
+VYRDAX_API int vyrdaxOpenDevice(DaxDevice* device, DaxHandle* handle, const uint8_t* network_timeouts,
+                                uint32_t reserved, uint32_t options, const DaxNodeOptions* node_options);
+
+/* As vyrdaxOpenDevice, but fills in only the client count and the MAC address of `device`. */
+VYRDAX_API int vyrdaxOpenDaxDeviceEx(DaxDevice* device, DaxHandle* handle, const uint8_t* network_timeouts,
+                                     uint32_t reserved, uint32_t options, const DaxNodeOptions* node_options);
+
+VYRDAX_API int vyrdaxOpenDaxDevice(const DaxDeviceShort* device, DaxHandle* handle,
+                                   const uint8_t* network_timeouts, uint32_t reserved, uint32_t options);
+
+/* Switches traffic on only for the listed networks. Not for the Zeb wBMS. */
+VYRDAX_API int vyrdaxOpenDaxDeviceByChannels(const DaxDeviceShort* device, DaxHandle* handle,
+                                             const uint32_t* channels, uint32_t channel_count,
+                                             uint32_t options, uint32_t reserved);
+
+/* Searches first, and leaves `handle` and its object alone when no device has that serial number. A
+ * non-zero `offline` is DAX_OPEN_OFFLINE. */
+VYRDAX_API int vyrdaxOpenDaxDeviceBySerialNumber(uint32_t serial_number, DaxHandle* handle,
+                                                 const void* reserved1, uint32_t reserved2, uint32_t offline);
+
+/* Opens the first device whose portHandle is `port`. A `driver_type` of 0 or 3 is refused; pass 1. The two
+ * halves make the 32-bit option word of the port. Firmware is updated only when `auto_update` is not 0. */
+VYRDAX_API int vyrdaxOpenPortEx(uint32_t port, uint32_t reserved, uint32_t driver_type, uint32_t option_high,
+                                uint32_t option_low, int32_t auto_update, const uint8_t* network_timeouts,
+                                DaxHandle* handle);
+
+/* vyrdaxOpenPortEx with the option word 0 and the automatic update. */
+VYRDAX_API int vyrdaxOpenPort(uint32_t port, uint32_t reserved1, uint32_t driver_type,
+                              const uint8_t* network_timeouts, const void* reserved2, DaxHandle* handle);
+
+VYRDAX_END_DECLS
+
+#endif

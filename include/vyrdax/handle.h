@@ -1,0 +1,31 @@
+/* Handles, and the life of the objects behind them. */
+#ifndef VYRDAX_HANDLE_H
+#define VYRDAX_HANDLE_H
+
+#include <vyrdax/base.h>
+
+VYRDAX_BEGIN_DECLS
+
+/* Names one device object from its open until it is freed. 0 names none, and no value is used twice. */
+typedef uint64_t DaxHandle;
+
+/* 1 while the handle names an object, whether its device is open or closed. */
+VYRDAX_API int vyrdaxValidateHObject(DaxHandle handle);
+
+/* Sends what is still queued (for 10 s at most), wakes every thread that waits on the handle and closes the
+ * device. Queued error codes are dropped; the optional `error_count` receives the number that came after
+ * that. The handle stays valid until it is freed. */
+VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
+
+/* Ends the handle and deletes its object, which closes a device that is still open. Calls that other
+ * threads are making on the handle run to their end, and the last of them deletes the object: close first
+ * to cut their waits short. A handle that names nothing is ignored. */
+VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
+
+/* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
+ * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call. */
+VYRDAX_API int vyrdaxSetContext(DaxHandle handle);
+
+VYRDAX_END_DECLS
+
+#endif

@@ -1,0 +1,82 @@
+/* Receiving and transmitting bus traffic. */
+#ifndef VYRDAX_TRAFFIC_H
+#define VYRDAX_TRAFFIC_H
+
+#include <vyrdax/handle.h>
+#include <vyrdax/message.h>
+
+VYRDAX_BEGIN_DECLS
+
+/* The records that the array of vyrdaxGetMessages must hold. */
+enum { DAX_MAX_MESSAGES = 20000 };
+
+/* ---- Receiving ---- */
+
+/* Takes out all that was received since the last call, in order, without waiting. `messages` must hold
+ * DAX_MAX_MESSAGES records. `error_count` receives the number of codes in the error queue.
+ *
+ * Call it often: the device is kept alive from here, and once the library holds 19,999 records it drops
+ * newer ones and queues error 6. The extraData of these records is the library's and lasts until the next
+ * call on this handle, from any thread.
+ *
+ * With the link lost the result is 0, but what had arrived is still handed out and counted. */
+VYRDAX_API int vyrdaxGetMessages(DaxHandle handle, DaxMessage* messages, int32_t* count,
+                                 int32_t* error_count);
+
+/* 1 as soon as records are waiting, 0 after `timeout_ms` (0xFFFFFFFF: no limit), and -1 when the link is
+ * lost or the device is closed. */
+VYRDAX_API int vyrdaxWaitForRxMessagesWithTimeOut(DaxHandle handle, uint32_t timeout_ms);
+
+/* The record's hardware time in seconds. With the link lost it is still written, and the result is 0. */
+VYRDAX_API int vyrdaxGetTimeStampForMsg(DaxHandle handle, const DaxMessage* message, double* seconds);
+
+/* While reception is off the library drops what arrives; switching it on empties the receive buffer. The
+ * result is 1 also when the link is lost. */
+VYRDAX_API int vyrdaxEnableNetworkRXQueue(DaxHandle handle, int32_t enable);
+
+/* With `reset`, empties the receive buffer. The result is always 0. */
+VYRDAX_API int vyrdaxConfigureNetworkMsgQueue(DaxHandle handle, uint64_t reserved, uint32_t reset);
+
+/* ---- Transmitting ---- */
+
+/* Queues `count` records for one network and returns without waiting; each comes back as a received record
+ * marked DAX_STATUS_TRANSMITTED once it is sent. Fails when the device lacks the network, a record cannot
+ * be sent, or the transmit queue is full. When the first record is CAN FD this is vyrdaxTxMessagesEx. */
+VYRDAX_API int vyrdaxTxMessages(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
+                                uint32_t count);
+
+/* Queues the records one at a time, padding CAN FD payloads to the next frame length, and stops at the
+ * first that fails. The optional `tried` receives how many were tried, the failing one included. */
+VYRDAX_API int vyrdaxTxMessagesEx(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
+                                  uint32_t count, uint32_t* tried, uint32_t reserved);
+
+/* ---- Going on and off the bus ---- */
+
+/* Switches the traffic of all networks, or of one. */
+VYRDAX_API int vyrdaxEnableNetworkCom(DaxHandle handle, int32_t enable);
+VYRDAX_API int vyrdaxEnableNetworkComEx(DaxHandle handle, int32_t enable, uint32_t network_id);
+
+/* ---- Performance ---- */
+
+/* Counts since the open or the last reset. */
+typedef struct DaxPerformanceStats {
+    uint32_t received;    /* records put into the receive buffer */
+    uint32_t transmitted; /* records queued for the device */
+    uint32_t dropped;     /* records that found the receive buffer full */
+} DaxPerformanceStats;
+
+VYRDAX_ASSERT_SIZE(DaxPerformanceStats, 12);
+
+VYRDAX_API int vyrdaxGetPerformanceStats(DaxHandle handle, DaxPerformanceStats* stats);
+VYRDAX_API int vyrdaxResetPerformanceStats(DaxHandle handle);
+
+/* The bytes that wait to be written to the main unit, and the size of its transmit queue. */
+VYRDAX_API int vyrdaxGetPerformanceParameters(DaxHandle handle, uint32_t* waiting_bytes,
+                                              uint32_t* capacity_bytes, uint64_t reserved);
+
+/* Seconds on the handle's high-resolution timer; 0.0 is the failure value. */
+VYRDAX_API double vyrdaxGetPerformanceTimer(DaxHandle handle);
+
+VYRDAX_END_DECLS
+
+#endif

@@ -1,0 +1,48 @@
+/* vyrdax: find, open, configure and update vehicle-network interface devices, and exchange bus traffic.
+ *
+ * Include this header and link with -lvyrdax. The headers below are the manual, one for each topic; start
+ * with discovery.h and traffic.h. What follows holds for every function unless its own comment differs.
+ *
+ * Results   1 is success and 0 is failure. A function that takes a handle fails, and does nothing else,
+ *           when the handle names no live object or when that object does not support the function. The
+ *           reason for any other failure is an error code: see errors.h.
+ * Pointers  Every pointer is required: a null one makes the call fail. Only a buffer of length 0, and a
+ *           pointer called optional, may be null. A failed call leaves its outputs as they were.
+ * Buffers   The caller owns every buffer, and the library keeps no pointer to one after the call. Where
+ *           there is no length parameter the comment states the size that the buffer must have.
+ * Reserved  Parameters and fields named reserved are not read. Pass 0.
+ * Text      char is UTF-8 and DaxChar16 is UTF-16. Text that is passed in ends with a zero.
+ * Waiting   A function that needs the device's answer blocks until it comes, for 816 ms at most where no
+ *           other time is given. A refusal and silence are both failures.
+ * Threads   Any thread may call any function, and several may use one handle at once, even while another
+ *           frees it. Only the closes of one handle must not overlap. No C++ exception leaves the library.
+ * Loading   When it is loaded the library looks for its firmware bundle, fw.<version>.bin or fw.bin: in
+ *           $OSTV3_EXE_DIR, beside the library, beside the program, and in the system's library folders.
+ *           Without one it says so on standard error, and every find, open and flash function fails.
+ *           Unloading the library, or the end of the process, closes all devices.
+ */
+#ifndef VYRDAX_VYRDAX_H
+#define VYRDAX_VYRDAX_H
+
+#include <vyrdax/clock.h>
+#include <vyrdax/commands.h>
+#include <vyrdax/configuration.h>
+#include <vyrdax/device.h>
+#include <vyrdax/device_info.h>
+#include <vyrdax/device_types.h>
+#include <vyrdax/discovery.h>
+#include <vyrdax/errors.h>
+#include <vyrdax/ethernet.h>
+#include <vyrdax/firmware.h>
+#include <vyrdax/handle.h>
+#include <vyrdax/iso15765.h>
+#include <vyrdax/library.h>
+#include <vyrdax/message.h>
+#include <vyrdax/networks.h>
+#include <vyrdax/peripherals.h>
+#include <vyrdax/retired.h>
+#include <vyrdax/script.h>
+#include <vyrdax/storage.h>
+#include <vyrdax/traffic.h>
+
+#endif
