@@ -47,11 +47,15 @@ protected:
     virtual void Run() = 0;
 
 private:
+    void RunGuarded();
+    bool IsCallingThread() const { return thread_id_.load() == std::this_thread::get_id(); }
+
     const std::string name_;
     uint32_t stop_polls_;
     std::atomic<bool> running_ = false;
     OManualEvent stop_;
     OManualEvent ended_;
+    std::atomic<std::thread::id> thread_id_;  // set while Run runs, which may begin before thread_ is assigned
     std::thread thread_;
 };
 

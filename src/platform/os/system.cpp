@@ -1,0 +1,73 @@
+#include "platform/os/system.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "platform/os/file_descriptor.h"
+#include "platform/os/shared_file.h"
+
+namespace vyrdax::os {
+
+std::optional<std::string> GetEnvironment(const char* name) {
+    const char* const value = secure_getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return value;
+}
+
+uint32_t CurrentProcessId() {
+    return getpid();
+}
+
+uint32_t CurrentThreadId() {
+    return gettid();
+}
+
+Milliseconds Uptime() {
+    timespec time{};
+    clock_gettime(CLOCK_BOOTTIME, &time);
+    return std::chrono::floor<Milliseconds>(std::chrono::seconds(time.tv_sec) + Duration(time.tv_nsec));
+}
+
+std::string FormatLocalTime(const char* format) {
+    const time_t now = time(nullptr);
+    tm fields{};
+    localtime_r(&now, &fields);
+    std::array<char, 100> text{};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return {text.data(), strftime(text.data(), text.size(), format, &fields)};
+#pragma GCC diagnostic pop
+}
+
+std::string LastSystemErrorText() {
+    return std::generic_category().message(errno);
+}
+
+bool IsDebuggerAttached() {
+    constexpr std::string_view kField = "\nTracerPid:\t";
+    const std::string status = ReadSharedFile("/proc/self/status").value_or("");
+    const size_t field = status.find(kField);
+    return field != std::string::npos && status[field + kField.size()] != '0';
+}
+
+void WriteDebuggerOutput(std::string_view text) {
+    if (GetEnvironment("VYRDAX_DEBUG") != "1" && !IsDebuggerAttached()) return;
+    WriteStandardError(std::string(text) + (text.ends_with('\n') ? "" : "\n"));
+}
+
+bool StandardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void WriteStandardError(std::string_view text) {
+    FileDescriptor borrowed(STDERR_FILENO);
+    borrowed.WriteAll(AsBytes(text));
+    borrowed.Release();
+}
+
+}  // namespace vyrdax::os
