@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,13 +41,14 @@ public:
 private:
     void LoggingMonitor();
     std::vector<std::string> TakeQueued();
+    bool WriteLines(std::span<const std::string> lines);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<bool> accepting_ = false;  // changed under the mutex
     std::vector<std::string> queue_;
     uint64_t next_line_ = 0;
-    TimePoint give_up_at_;  // set when the log stops accepting
+    std::atomic<TimePoint> give_up_at_;  // set when the log stops accepting
 
     os::FileDescriptor file_;
     uint32_t process_id_ = 0;

@@ -76,7 +76,8 @@ bool IsSoleName(const FileDescriptor& file) {
 }
 
 FileDescriptor OpenFile(const std::string& path, int flags = 0) {
-    return FileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, kAllUsers));
+    return FileDescriptor(
+        open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, kAllUsers));
 }
 
 FileDescriptor OpenOrCreateFile(const std::string& path) {

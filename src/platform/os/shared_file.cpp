@@ -68,7 +68,8 @@ bool UpdateSharedFile(const std::string& path, const std::function<bool(std::str
 
     // The lock is on the folder, since every update puts another file in place.
     const FileDescriptor folder(open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder || !PollUntil(kLockTimeout, 1ms, [&] { return flock(folder.Get(), LOCK_EX | LOCK_NB) == 0; })) {
+    if (!folder ||
+        !PollUntil(kLockTimeout, 1ms, [&] { return flock(folder.Get(), LOCK_EX | LOCK_NB) == 0; })) {
         return false;
     }
 

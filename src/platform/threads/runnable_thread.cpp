@@ -32,8 +32,10 @@ void ORunnableThread::Pause() {
 
 void ORunnableThread::Loop() {
     for (;;) {
-        // Cleared before the wait, so that a Pause that follows the Resume at once is not wiped out.
-        if (paused_.exchange(false)) wake_.Wait(kForever);
+        if (paused_) {
+            wake_.Wait(kForever);
+            paused_ = false;
+        }
         if (IsStopRequested()) return;
         runnable_.Run();
         if (!busy_) SleepFor(1ms);

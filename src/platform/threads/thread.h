@@ -55,7 +55,8 @@ private:
     std::atomic<bool> running_ = false;
     OManualEvent stop_;
     OManualEvent ended_;
-    std::atomic<std::thread::id> thread_id_;  // set while Run runs, which may begin before thread_ is assigned
+    std::atomic<std::thread::id>
+        thread_id_;  // set while Run runs, which may begin before thread_ is assigned
     std::thread thread_;
 };
 
