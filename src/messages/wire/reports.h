@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/chips.h"
 #include "messages/wire/commands.h"
 #include "messages/wire/frame_splitter.h"
 #include "platform/bytes.h"
 
 namespace vyrdax {
-
-struct VersionPair {
-    uint8_t major = 0;
-    uint8_t minor = 0;
-
-    constexpr uint16_t Word() const { return static_cast<uint16_t>(major << 8 | minor); }
-    bool operator==(const VersionPair&) const = default;
-};
 
 // The answer to Command::StatusBlock.
 struct StatusBlock {
@@ -33,7 +26,7 @@ struct StatusBlock {
     bool t1s_symbol_traffic = false;  // the settings ask for symbol traffic on a 10BASE-T1S network
     std::string pcb_serial;           // at most 16 characters
     std::array<uint8_t, 6> main_mac{};
-    VersionPair firmware;
+    MajorMinor firmware;
 
     Bytes Encode() const;
     static std::optional<StatusBlock> Decode(ByteView data);
@@ -41,9 +34,9 @@ struct StatusBlock {
 
 // The answer to Command::HardwareVersion.
 struct HardwareVersionInfo {
-    VersionPair board;
-    VersionPair bootloader;
-    VersionPair interface_code;
+    MajorMinor board;
+    MajorMinor bootloader;
+    MajorMinor interface_code;
     uint8_t device_id = 0;
 
     Bytes Encode() const;
@@ -52,7 +45,7 @@ struct HardwareVersionInfo {
 
 // The answer to Command::SlaveVersions: the versions of up to three further processors.
 struct SlaveVersions {
-    std::array<std::optional<VersionPair>, 3> chips;
+    std::array<std::optional<MajorMinor>, 3> chips;
 
     Bytes Encode() const;
     static std::optional<SlaveVersions> Decode(ByteView data);
@@ -63,8 +56,8 @@ struct ModuleVersion {
     static constexpr size_t kSize = 36;
 
     uint8_t chip_id = 0;  // in the first record: the board id of the channel
-    VersionPair version;
-    std::optional<VersionPair> second_version;
+    MajorMinor version;
+    std::optional<MajorMinor> second_version;
 
     Bytes Encode() const;
     static std::optional<ModuleVersion> Decode(ByteView data);

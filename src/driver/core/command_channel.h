@@ -1,0 +1,91 @@
+// The one way by which commands reach a device and its answers come back. Any thread may use it.
+//
+// An operation is a line or two:
+//
+//     const std::optional<uint64_t> imei = commands.Request(Command::Imei).Read().U64Le();
+//     const bool stopped = commands.Request(ExtendedCommand::StopDhcpServer, data).Ok();
+#pragma once
+
+#include <vyrdax/commands.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "driver/core/error_queue.h"
+#include "driver/core/transmit_queue.h"
+#include "messages/wire/commands.h"
+#include "messages/wire/frame_splitter.h"
+
+namespace vyrdax {
+
+struct RequestOptions {
+    Milliseconds timeout = 816ms;
+    uint32_t channel = kMainChannel;
+};
+
+struct Answer {
+    enum class Outcome : uint8_t { Done, NotSent, Silence, Refused };
+
+    Outcome outcome = Outcome::NotSent;
+    CommandStatus status = CommandStatus::Failed;  // the device's reason for a refusal
+    Bytes data;                                    // empty after a failure, so that reading it fails too
+
+    bool Ok() const { return outcome == Outcome::Done; }
+    ByteReader Read() const { return ByteReader(data); }
+};
+
+class CommandChannel {
+public:
+    static constexpr size_t kMaxUnclaimed = 500;
+
+    CommandChannel(TransmitQueue& queue, ErrorQueue& errors) : queue_(queue), errors_(errors) {}
+
+    // Sends a command that has no answer; true when it was queued.
+    bool Send(Command command, ByteView data = {}, uint32_t channel = kMainChannel);
+    bool Send(ExtendedCommand command, ByteView data = {}, uint32_t channel = kMainChannel);
+
+    // Sends a command and waits for its answer. Requests take turns, and an answer counts only if it is to
+    // this command, on this channel, and arrives after the send. Never from the receive thread. Queues no
+    // error.
+    Answer Request(Command command, ByteView data = {}, RequestOptions options = {});
+    Answer Request(ExtendedCommand command, ByteView data = {}, RequestOptions options = {});
+
+    // The short answers that no request was waiting for, oldest first.
+    std::vector<DaxCommandMessage> TakeUnclaimed();
+
+    // For the receiving side.
+
+    // Whether the frame was the awaited answer.
+    bool Offer(const Frame& frame, uint32_t channel);
+    void KeepUnclaimed(const Frame& frame);
+    // Fails the request under way at once.
+    void Abort();
+
+private:
+    struct Awaited {
+        Frame::Kind kind;
+        uint16_t code;
+        uint32_t channel;
+
+        bool operator==(const Awaited&) const = default;
+    };
+
+    Answer Exchange(const Awaited& awaited, ByteView frame, Milliseconds timeout);
+    void Finish(Answer answer);
+
+    TransmitQueue& queue_;
+    ErrorQueue& errors_;
+
+    std::mutex turn_;  // held for a whole request
+
+    std::mutex mutex_;  // guards all below
+    std::condition_variable answered_;
+    std::optional<Awaited> awaited_;
+    std::optional<Answer> answer_;
+    std::vector<DaxCommandMessage> unclaimed_;
+};
+
+}  // namespace vyrdax

@@ -1,0 +1,95 @@
+// The transport of one device and the two threads that serve it.
+//
+// The operations that change the link's state are for one thread at a time; the rest are for any.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
+#include "catalogue/errors.h"
+#include "driver/core/error_queue.h"
+#include "driver/core/transmit_queue.h"
+#include "messages/wire/frame_splitter.h"
+#include "transports/transport.h"
+
+namespace vyrdax {
+
+class OThread;
+
+// What the receive thread feeds.
+class LinkListener {
+public:
+    // Before each wait for data. Returns how long that wait may last.
+    virtual Milliseconds OnPass() = 0;
+    // Bytes have gone into the channel's splitter: take its frames out.
+    virtual void OnFrames(FrameSplitter& splitter, uint32_t channel) = 0;
+    // Nothing more will come. Called on whichever thread finds that out, perhaps more than once.
+    virtual void OnLinkDown() = 0;
+
+protected:
+    ~LinkListener() = default;
+};
+
+class Link {
+public:
+    Link(ErrorQueue& errors, LinkListener& listener);
+    ~Link();
+
+    // Changing the state.
+
+    // Closes the link and frees the transport that it had.
+    void SetTransport(std::unique_ptr<cvyrdaxDevice> transport);
+    // Opens the transport and starts sending. These three return the reason of a failure.
+    std::optional<Error> Open();
+    // Discards what the device is still sending. Only before StartReceiving.
+    std::optional<Error> WaitForQuietLine(Milliseconds limit);
+    std::optional<Error> StartReceiving(Milliseconds disconnect_timeout);
+    // Sends what is queued, for ten seconds at most, stops the threads and closes the transport.
+    void Close();
+
+    // For any thread.
+
+    // True unless both threads run and the device is answering.
+    bool IsDown() const { return !up_; }
+    // While on, silence for the disconnect time-out takes the link down. Switching on restarts that time.
+    void WatchForSilence(bool on);
+
+    TransmitQueue& Queue() { return queue_; }
+    // Past the queue, on the main channel.
+    bool WriteNow(ByteView frame);
+
+    // `use(transport)`, during which the transport is neither opened, closed nor replaced; `otherwise`
+    // without one.
+    template <typename Result, typename Use>
+    Result WithTransport(Result otherwise, Use&& use) const {
+        const std::shared_lock lock(transport_mutex_);
+        return transport_ ? Result(use(*transport_)) : std::move(otherwise);
+    }
+
+private:
+    class ReceiveThread;
+    class TransmitThread;
+
+    bool Write(cvyrdaxDevice& transport, ByteView bytes, uint32_t channel);
+    void GoDown(std::optional<Error> reason);
+
+    ErrorQueue& errors_;
+    LinkListener& listener_;
+    TransmitQueue queue_;
+
+    // The threads use the transport without the lock: it changes only while they do not run.
+    mutable std::shared_mutex transport_mutex_;
+    std::unique_ptr<cvyrdaxDevice> transport_;
+    std::mutex write_mutex_;  // a transport allows one writer
+
+    std::atomic<bool> up_ = false;
+    std::atomic<TimePoint> watched_since_ = TimePoint::max();
+    std::unique_ptr<OThread> transmit_thread_;
+    std::unique_ptr<OThread> receive_thread_;
+};
+
+}  // namespace vyrdax
