@@ -43,10 +43,11 @@ uint64_t StringToUInt64(const T& text, int radix = 10) {
     return ParseInteger<uint64_t>(ToUtf8(text), radix).value;
 }
 
-// The bits of the unsigned reading, so that all 64 can be given.
+// The bits of the unsigned reading, so that all 64 can be given; INT64_MIN when that overflows.
 template <AnyText T>
 int64_t StringToInt64(const T& text, int radix = 10) {
-    return static_cast<int64_t>(StringToUInt64(text, radix));
+    const auto parsed = ParseInteger<uint64_t>(ToUtf8(text), radix);
+    return parsed.out_of_range ? std::numeric_limits<int64_t>::min() : static_cast<int64_t>(parsed.value);
 }
 
 template <AnyText T>
