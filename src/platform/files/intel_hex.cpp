@@ -71,7 +71,8 @@ HexResult ReadRegion(std::string_view path, uint16_t wanted, MutableByteView ima
             continue;
         }
         if (region != wanted) continue;
-        if (!record->data || (wanted == kEepromRegion && !record->checksum_holds)) return HexResult::BadChecksum;
+        if (!record->data || (wanted == kEepromRegion && !record->checksum_holds))
+            return HexResult::BadChecksum;
         if (record->type != kDataRecord) continue;
         if (record->address + record->data->size() > image.size()) return HexResult::BadAddress;
         CopyBytes(*record->data, image.subspan(record->address));
@@ -81,9 +82,13 @@ HexResult ReadRegion(std::string_view path, uint16_t wanted, MutableByteView ima
 
 }  // namespace
 
-HexResult ReadHexEepromImage(std::string_view path, std::span<uint8_t, 256> image) { return ReadRegion(path, kEepromRegion, image); }
+HexResult ReadHexEepromImage(std::string_view path, std::span<uint8_t, 256> image) {
+    return ReadRegion(path, kEepromRegion, image);
+}
 
-HexResult ReadHexProgramImage(std::string_view path, std::span<uint8_t, 65536> image) { return ReadRegion(path, kProgramRegion, image); }
+HexResult ReadHexProgramImage(std::string_view path, std::span<uint8_t, 65536> image) {
+    return ReadRegion(path, kProgramRegion, image);
+}
 
 std::string SpaceHexRecord(std::string_view line) {
     if (line.size() < 3) return {};

@@ -42,7 +42,8 @@ struct MemorySource {
             .ztell64_file = [](voidpf self, voidpf) -> ZPOS64_T { return Of(self).position; },
             .zseek64_file = Seek,
             .zclose_file = [](voidpf, voidpf) { return 0; },
-            .zerror_file = [](voidpf, voidpf) { return 0; },
+            // Asked only after a short read, which minizip would otherwise fill up with zeros.
+            .zerror_file = [](voidpf, voidpf) { return 1; },
             .opaque = this,
         };
     }

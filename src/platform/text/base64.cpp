@@ -15,7 +15,8 @@ Bytes Convert(decltype(mbedtls_base64_encode)& convert, ByteView input, size_t c
 }
 
 Bytes WithKey(Bytes bytes, std::string_view key) {
-    for (size_t i = 0; i < bytes.size() && !key.empty(); ++i) bytes[i] ^= static_cast<uint8_t>(key[i % key.size()]);
+    for (size_t i = 0; i < bytes.size() && !key.empty(); ++i)
+        bytes[i] ^= static_cast<uint8_t>(key[i % key.size()]);
     return bytes;
 }
 
@@ -26,12 +27,16 @@ std::string Base64Encode(ByteView bytes) {
     return std::string(AsText(Convert(mbedtls_base64_encode, bytes, with_terminator)));
 }
 
-Bytes Base64Decode(std::string_view text) { return Convert(mbedtls_base64_decode, AsBytes(text), (text.size() + 3) / 4 * 3); }
+Bytes Base64Decode(std::string_view text) {
+    return Convert(mbedtls_base64_decode, AsBytes(text), (text.size() + 3) / 4 * 3);
+}
 
 std::u16string Base64EncodeWithKey(ByteView bytes, std::string_view key) {
     return Base64EncodeToWString(WithKey({bytes.begin(), bytes.end()}, key));
 }
 
-Bytes Base64DecodeWithKey(std::string_view text, std::string_view key) { return WithKey(Base64Decode(text), key); }
+Bytes Base64DecodeWithKey(std::string_view text, std::string_view key) {
+    return WithKey(Base64Decode(text), key);
+}
 
 }  // namespace vyrdax

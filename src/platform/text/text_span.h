@@ -40,7 +40,8 @@ public:
     using View = std::basic_string_view<Char>;
 
     // The first `length` characters of `text`. The span also knows what follows them.
-    explicit BasicTextSpan(View text, size_t length = kNotFound) : text_(text), length_(std::min(length, text.size())) {}
+    explicit BasicTextSpan(View text, size_t length = kNotFound)
+        : text_(text), length_(std::min(length, text.size())) {}
 
     View Text() const { return text_.substr(0, length_); }
     std::basic_string<Char> ToString() const { return std::basic_string<Char>(Text()); }
@@ -51,7 +52,8 @@ public:
     // the span is not enough. An empty span leaves the flag alone.
     int64_t ToInt(bool hex = false, bool* clean_end = nullptr) const {
         const auto [value, stop] = Parse<int32_t>(hex);
-        if (clean_end && length_ != 0) *clean_end = stop == text_.size() || text_[stop] == 0 || text_[stop] == ' ';
+        if (clean_end && length_ != 0)
+            *clean_end = stop == text_.size() || text_[stop] == 0 || text_[stop] == ' ';
         return value;
     }
 

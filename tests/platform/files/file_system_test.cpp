@@ -15,7 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-std::string At(std::string_view name) { return test::Root() / name; }
+std::string At(std::string_view name) {
+    return test::Root() / name;
+}
 
 TEST(Paths, SplitAndJoinWithEitherSlash) {
     EXPECT_EQ(JoinPath("/a\\b", "c\\d"), "/a/b/c/d");

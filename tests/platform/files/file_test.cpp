@@ -69,7 +69,8 @@ TEST(File, ReadsLineByLine) {
     EXPECT_EQ(lines, (Lines{u"a", u"b", u"c", u"", u"d", u"\u00E9"}));
 
     lines.clear();
-    for (cvyrFile file = Opened("a\0\r\0\n\0\r\0\n\0\n\x01\n\0z\0"s); file.ReadLineW(line);) lines.push_back(line);
+    for (cvyrFile file = Opened("a\0\r\0\n\0\r\0\n\0\n\x01\n\0z\0"s); file.ReadLineW(line);)
+        lines.push_back(line);
     EXPECT_EQ(lines, (Lines{u"a", u"\u010A"}));
     EXPECT_EQ(line, u"z");
 }
@@ -123,12 +124,14 @@ TEST(File, WritesLines) {
 TEST(Zip, ExtractsOnlyInsideTheFolder) {
     const auto folder = test::Root() / "a" / "out";
     EXPECT_FALSE(Opened("no archive").UnzipTo(folder.string()));
-    EXPECT_TRUE(Opened(test::MakeZip({{"empty/", ""}, {"sub/..x", "one"}, {"none", ""}})).UnzipTo(folder.string()));
+    EXPECT_TRUE(
+        Opened(test::MakeZip({{"empty/", ""}, {"sub/..x", "one"}, {"none", ""}})).UnzipTo(folder.string()));
     EXPECT_EQ(test::ReadFile(folder / "sub/..x"), "one");
     EXPECT_TRUE(is_directory(folder / "empty") && exists(folder / "none"));
 
     const auto outside = test::Root() / "a" / "escaped";
-    for (const std::string& name : {"../escaped"s, "sub\\..\\..\\escaped"s, outside.string(), "C:escaped"s, "sub"s}) {
+    for (const std::string& name :
+         {"../escaped"s, "sub\\..\\..\\escaped"s, outside.string(), "C:escaped"s, "sub"s}) {
         EXPECT_FALSE(Opened(test::MakeZip({{name, "bad"}, {"good", name}})).UnzipTo(folder.string())) << name;
         EXPECT_EQ(test::ReadFile(folder / "good"), name);
         EXPECT_FALSE(exists(outside));
@@ -156,32 +159,30 @@ TEST(Zip, DamageNeverYieldsWrongBytes) {
             const auto content = archive ? archive->Read(0) : std::nullopt;
             EXPECT_TRUE(!content || AsText(*content) == image) << at;
         }
-        const auto cut = ZipArchive::OpenMemory(AsBytes(zip).first(at));
-        EXPECT_TRUE(!cut || at > zip.size() - 4) << at;
+        EXPECT_FALSE(ZipArchive::OpenMemory(AsBytes(zip).first(at))) << at;
     }
 }
 
 TEST(IntelHex, SeparatesProgramFromEeprom) {
-    const std::string path = FileWith(":0100020011EC\r\n:020000040000FA\r\n:02FFFE00223300\r\n\r\n:\n"
-                                      ":0200000400F00A\r\n:0100000055AA\r\n:00000001FF\r\n:010001006698\r\n");
+    const std::string path = FileWith(
+        ":0100020011EC\r\n:020000040000FA\r\n:02FFFE00223300\r\n\r\n:\n"
+        ":0200000400F00A\r\n:0100000055AA\r\n:00000001FF\r\n:010001006698\r\n");
     std::array<uint8_t, 256> eeprom{};
     std::array<uint8_t, 65536> program{};
     EXPECT_EQ(ReadHexEepromImage(path, eeprom), HexResult::Ok);
     EXPECT_EQ(Bytes(eeprom.begin(), eeprom.begin() + 4), (Bytes{0x55, 0xFF, 0x11, 0xFF}));
     EXPECT_EQ(ReadHexProgramImage(path, program), HexResult::Ok);
-    EXPECT_EQ((Bytes{program[0], program[2], program[0xFFFE], program[0xFFFF]}), (Bytes{0xFF, 0x11, 0x22, 0x33}));
+    EXPECT_EQ((Bytes{program[0], program[2], program[0xFFFE], program[0xFFFF]}),
+              (Bytes{0xFF, 0x11, 0x22, 0x33}));
     EXPECT_EQ(ReadHexProgramImage(path + ".missing", program), HexResult::CannotOpen);
 }
 
 TEST(IntelHex, RefusesBadRecords) {
     using enum HexResult;
     const std::tuple<const char*, HexResult, HexResult> cases[] = {
-        {":0100000055AB", BadChecksum, Ok},
-        {":0200000400F00B", BadChecksum, Ok},
-        {":10000000AABB", BadChecksum, BadChecksum},
-        {":020000040001F9", BadAddress, BadAddress},
-        {":0200FF001122CC", BadAddress, Ok},
-        {":02FFFF001122CD", BadAddress, BadAddress},
+        {":0100000055AB", BadChecksum, Ok},          {":0200000400F00B", BadChecksum, Ok},
+        {":10000000AABB", BadChecksum, BadChecksum}, {":020000040001F9", BadAddress, BadAddress},
+        {":0200FF001122CC", BadAddress, Ok},         {":02FFFF001122CD", BadAddress, BadAddress},
     };
     std::array<uint8_t, 256> eeprom{};
     std::array<uint8_t, 65536> program{};

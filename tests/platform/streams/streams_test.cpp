@@ -35,7 +35,8 @@ TEST_F(Streams, AllSeekByOneRule) {
     EXPECT_FALSE(file.Seek(0, Start));
     ASSERT_TRUE(file.Open() && buffered.Open() && memory.Open() && memory.Write(AsBytes(content)));
 
-    for (SeekableInputStream* stream : std::initializer_list<SeekableInputStream*>{&file, &buffered, &memory}) {
+    for (SeekableInputStream* stream :
+         std::initializer_list<SeekableInputStream*>{&file, &buffered, &memory}) {
         Bytes four(4);
         EXPECT_FALSE(stream->Open());
         EXPECT_TRUE(stream->Seek(3, SeekOrigin{7}) && stream->Read(four));
@@ -78,7 +79,8 @@ TEST_F(Streams, WritesOverwriteThenAppend) {
     MemoryFileStream memory;
     EXPECT_FALSE(file.Open());
     ASSERT_TRUE(file.OpenWithTruncate(true) && memory.Open());
-    for (SeekableInputOutputStream* stream : std::initializer_list<SeekableInputOutputStream*>{&file, &memory}) {
+    for (SeekableInputOutputStream* stream :
+         std::initializer_list<SeekableInputOutputStream*>{&file, &memory}) {
         Bytes head(8);
         Bytes all(13);
         EXPECT_TRUE(stream->Write(AsBytes("0123456789")) && stream->Seek(0, Start) && stream->Read(head));

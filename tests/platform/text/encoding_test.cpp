@@ -41,7 +41,8 @@ TEST(Encoding, PointerFormsMindNullLengthAndNul) {
 }
 
 TEST(Base64, EncodesAndDecodes) {
-    const std::pair<std::string, std::string> cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foobar", "Zm9vYmFy"}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [plain, text] : cases) {
         EXPECT_EQ(Base64Encode(AsBytes(plain)), text);
         EXPECT_EQ(AsText(Base64Decode(text)), plain);

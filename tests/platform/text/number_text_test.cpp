@@ -17,9 +17,17 @@ TEST(Format, HasNoLengthLimit) {
 
 TEST(NumberParsing, KeepsThirtyTwoBitLimits) {
     const std::tuple<const char*, int, int32_t> cases[] = {
-        {" \t+12abc", 10, 12}, {"- 1", 10, 0}, {"--1", 10, 0}, {"2147483648", 10, INT32_MAX},
-        {"-2147483648", 10, INT32_MIN}, {"-99999999999999999999999", 10, INT32_MIN},
-        {"0x1F", 0, 31}, {"017", 0, 15}, {"0x1F", 10, 0}, {"-0X1f", 16, -31}, {"1", 37, 0},
+        {" \t+12abc", 10, 12},
+        {"- 1", 10, 0},
+        {"--1", 10, 0},
+        {"2147483648", 10, INT32_MAX},
+        {"-2147483648", 10, INT32_MIN},
+        {"-99999999999999999999999", 10, INT32_MIN},
+        {"0x1F", 0, 31},
+        {"017", 0, 15},
+        {"0x1F", 10, 0},
+        {"-0X1f", 16, -31},
+        {"1", 37, 0},
     };
     for (const auto& [text, radix, value] : cases) EXPECT_EQ(StringToInt(text, radix), value) << text;
     EXPECT_EQ(WStringToUInt32(u" -1"), UINT32_MAX);
@@ -58,7 +66,8 @@ TEST(NumberText, WritesAndReadsHex) {
     EXPECT_EQ(BytesToHex(Bytes{0x01, 0xAB}, '-'), "01-AB");
 
     const std::tuple<const char*, Bytes, HexStatus> cases[] = {
-        {"0A1b", {0x0A, 0x1B}, HexStatus::Ok}, {"ABC", {0xAB, 0xC0}, HexStatus::Padded},
+        {"0A1b", {0x0A, 0x1B}, HexStatus::Ok},
+        {"ABC", {0xAB, 0xC0}, HexStatus::Padded},
         {"1z123", {0x00, 0x12, 0x30}, HexStatus::BadDigit},
     };
     for (const auto& [text, bytes, expected] : cases) {
@@ -78,27 +87,34 @@ TEST(NumberText, WritesBits) {
 
 TEST(NumberText, WritesFloatingPoint) {
     const std::pair<const char*, const char*> patterns[] = {
-        {"000.00", "003.14"}, {".000", "3.142"}, {"00", "03"}, {".", "3"}, {"0.00e+00", "3.14e+00"}, {"", "3.14159"}, {"#0.0", "3.14159"},
+        {"000.00", "003.14"},     {".000", "3.142"}, {"00", "03"},        {".", "3"},
+        {"0.00e+00", "3.14e+00"}, {"", "3.14159"},   {"#0.0", "3.14159"},
     };
     for (const auto& [pattern, text] : patterns) EXPECT_EQ(FormatDoublePattern(3.14159, pattern), text);
     EXPECT_EQ(FormatDouble(1, false, -2, 0), "");
     EXPECT_EQ(FormatDouble(1, false, INT32_MAX, INT32_MAX), "");
 
     const std::pair<double, const char*> scaled[] = {
-        {0, "0.0 V"}, {999, "999.0 V"}, {1000, "1.0 KV"}, {-2e6, "-2.0 MV"}, {0.0025, "2.5 mV"},
-        {1e-6, "1.0 uV"}, {1e27, "1000.0 YV"}, {1e-25, "0.1 yV"},
+        {0, "0.0 V"},       {999, "999.0 V"}, {1000, "1.0 KV"},    {-2e6, "-2.0 MV"},
+        {0.0025, "2.5 mV"}, {1e-6, "1.0 uV"}, {1e27, "1000.0 YV"}, {1e-25, "0.1 yV"},
     };
     for (const auto& [value, text] : scaled) EXPECT_EQ(FormatWithSIPrefix(value, "0.0", "V", false), text);
     EXPECT_EQ(FormatWithSIPrefix(1500, "0.0", "Hz", true), "1.5 kiloHz");
 
     EXPECT_EQ(TidyFloatText("0.30000000000000004 V"), "0.3 V");
     EXPECT_EQ(TidyFloatText("12.999999999"), "13");
-    for (const char* text : {"1.25 A", "10000000", "10000000.5", "1.5 0000000"}) EXPECT_EQ(TidyFloatText(text), text);
+    for (const char* text : {"1.25 A", "10000000", "10000000.5", "1.5 0000000"})
+        EXPECT_EQ(TidyFloatText(text), text);
 }
 
 TEST(SerialNumber, RoundTrips) {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0, "0"}, {123'456, "123456"}, {16'796'159, "16796159"}, {16'796'160, "0A0000"}, {77'262'336, "1A0000"}, {2'176'782'335, "ZZZZZZ"},
+        {0, "0"},
+        {123'456, "123456"},
+        {16'796'159, "16796159"},
+        {16'796'160, "0A0000"},
+        {77'262'336, "1A0000"},
+        {2'176'782'335, "ZZZZZZ"},
     };
     for (const auto& [serial, text] : cases) {
         EXPECT_EQ(SerialNumberToString(serial), text);
@@ -110,7 +126,8 @@ TEST(SerialNumber, RoundTrips) {
 
 TEST(SerialNumber, ReadsOddTexts) {
     const std::pair<const char*, uint32_t> cases[] = {
-        {"0a0000", 16'796'160}, {" 00010", 36}, {"abc", 0}, {"-5", 4'294'967'291}, {"3000000000", INT32_MAX}, {nullptr, 0},
+        {"0a0000", 16'796'160},    {" 00010", 36}, {"abc", 0}, {"-5", 4'294'967'291},
+        {"3000000000", INT32_MAX}, {nullptr, 0},
     };
     for (const auto& [text, serial] : cases) EXPECT_EQ(SerialNumberFromText(text), serial);
     EXPECT_EQ(SerialNumberFromText("0A0000", 2), 10U);

@@ -43,11 +43,18 @@ TEST(Strings, ComparesAndSearchesFoldingOnlyAscii) {
 
 TEST(Strings, MatchesWildcards) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"file.txt", "F*.TXT", true}, {"file.txt", "file.???", true}, {"file.txt", "file?txt", false},
-        {"a", "a*", true}, {"a", "a**", false}, {"abcbc", "a*bc", true}, {"abcb", "a*bc", false},
-        {"", "", true}, {"a", "", false},
+        {"file.txt", "F*.TXT", true},
+        {"file.txt", "file.???", true},
+        {"file.txt", "file?txt", false},
+        {"a", "a*", true},
+        {"a", "a**", false},
+        {"abcbc", "a*bc", true},
+        {"abcb", "a*bc", false},
+        {"", "", true},
+        {"a", "", false},
     };
-    for (const auto& [text, pattern, matches] : cases) EXPECT_EQ(WildcardMatch(text, pattern), matches) << text << ' ' << pattern;
+    for (const auto& [text, pattern, matches] : cases)
+        EXPECT_EQ(WildcardMatch(text, pattern), matches) << text << ' ' << pattern;
 }
 
 TEST(Strings, TrimsAndReplaces) {
@@ -90,8 +97,9 @@ TEST(TextSpan, ReadsNumbersAndTellsHowTheyEnd) {
         bool signed_clean;
         bool unsigned_clean;
     };
-    const Row rows[] = {{"  12 ", 5, 12, true, true}, {"12a", 3, 12, false, false}, {"12x", 3, 12, false, true},
-                        {"12,34", 2, 12, false, true}, {"1234", 2, 12, false, true}, {"  ", 2, 0, true, true}};
+    const Row rows[] = {{"  12 ", 5, 12, true, true}, {"12a", 3, 12, false, false},
+                        {"12x", 3, 12, false, true},  {"12,34", 2, 12, false, true},
+                        {"1234", 2, 12, false, true}, {"  ", 2, 0, true, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const TextSpan span(row.text, row.length);
