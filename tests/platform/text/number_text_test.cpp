@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "platform/text/format.h"
 #include "platform/text/serial_number.h"
+#include "tests/support/test_paths.h"
 
 namespace vyrdax {
 namespace {
@@ -13,6 +17,22 @@ TEST(Format, HasNoLengthLimit) {
         const std::string text(length, 'x');
         EXPECT_EQ(Format("%s%d", text.c_str(), 42), text + "42");
     }
+}
+
+TEST(Format, IgnoresAndKeepsTheLocaleOfTheHost) {
+    const std::string root = test::Root();
+    test::WriteFile(root + "/source", "LC_NUMERIC\ndecimal_point \"<U002C>\"\ngrouping -1\nEND LC_NUMERIC\n");
+    // The categories that the source leaves out make the compiler complain, but it writes the locale.
+    ASSERT_NE(
+        std::system(Format("cd '%s' && localedef -c -i source ./comma 2>/dev/null", root.c_str()).c_str()),
+        -1);
+    setenv("LOCPATH", root.c_str(), 1);
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "comma"));
+
+    EXPECT_EQ(Format("%.1f", 1.5), "1.5");
+    EXPECT_EQ(StringToDouble("1.5"), 1.5);
+    EXPECT_EQ(std::to_string(1.5), "1,500000");
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(NumberParsing, KeepsThirtyTwoBitLimits) {
