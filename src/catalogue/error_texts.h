@@ -33,6 +33,7 @@ std::u16string GetDefaultProductName();
 // Fills the process-wide texts in English, unless they are filled.
 void InitErrorDescriptions();
 // With a file, fills them anew from its translations; the file is not kept. With null, as above.
+// No other thread may be asking for a text during such a refill.
 void InitErrorDescriptionsLocalized(cvyrLocalizedFile* file);
 
 }  // namespace vyrdax

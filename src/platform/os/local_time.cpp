@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/os/system.h"
+
 namespace vyrdax::os {
 
 std::optional<std::tm> UtcFields(int64_t unix_seconds) {
@@ -56,8 +58,7 @@ std::string LocalZoneName() {
 }
 
 std::string ZoneInfoFolder() {
-    const char* variable = secure_getenv("TZDIR");
-    return variable != nullptr && *variable != '\0' ? variable : "/usr/share/zoneinfo";
+    return GetEnvironment("TZDIR").value_or("/usr/share/zoneinfo");
 }
 
 std::optional<uint32_t> TimerResolutionMs() {

@@ -1,5 +1,6 @@
 #include "platform/os/system.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,6 +26,11 @@ uint32_t CurrentProcessId() {
 
 uint32_t CurrentThreadId() {
     return gettid();
+}
+
+uint32_t UsableProcessorCount() {
+    cpu_set_t processors;
+    return sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) : 0;
 }
 
 Milliseconds Uptime() {

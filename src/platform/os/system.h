@@ -17,6 +17,9 @@ uint32_t CurrentProcessId();
 // The kernel's id, which unlike a pthread_t is not handed out again at once. Never 0.
 uint32_t CurrentThreadId();
 
+// How many processors this thread may run on; 0 when unknown.
+uint32_t UsableProcessorCount();
+
 // The time since the system started.
 Milliseconds Uptime();
 

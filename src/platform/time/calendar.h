@@ -7,6 +7,7 @@
 
 namespace vyrdax {
 
+inline constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
 inline constexpr int64_t kNanosecondsPerTick = 25;
 inline constexpr int64_t kTicksPerMicrosecond = 40;
 inline constexpr int64_t kTicksPerMillisecond = 1000 * kTicksPerMicrosecond;
