@@ -1,0 +1,58 @@
+#include "firmware/checkers/composite_checkers.h"
+
+#include <iterator>
+
+#include "firmware/images/image_facts.h"
+
+namespace vyrdax {
+
+void CDravik3GUpdateChecker::AddCheckers(UpdateCheckers children) {
+    children_.insert(children_.begin(), std::make_move_iterator(children.begin()),
+                     std::make_move_iterator(children.end()));
+}
+
+ChipUpdateMap CDravik3GUpdateChecker::CheckForUpdates(bool ask) {
+    ChipUpdateMap result;
+    for (const auto& child : children_) {
+        const ChipUpdateMap answer = child->CheckForUpdates(ask);
+        if (answer.empty()) continue;
+        const bool needed = answer.begin()->second;
+        bool& entry = result[child->GetChipId()];
+        entry = Merge(entry, needed);
+        if (needed) ask = false;
+    }
+    return result;
+}
+
+ChipVersionMap CDravik3GUpdateChecker::GetImageVersions() {
+    ChipVersionMap result;
+    for (const auto& child : children_) result.merge(child->GetImageVersions());
+    return result;
+}
+
+ZynQUpdateChecker::ZynQUpdateChecker(CheckedChip chip) {
+    UpdateCheckers children;
+    children.push_back(std::make_unique<FpgaUpdateChecker>(std::move(chip)));
+    AddCheckers(std::move(children));
+}
+
+GenericChecker::GenericChecker(std::span<const ChipId> firmware_chips,
+                               std::span<const ChipVersionEntry> running)
+    : running_(running.begin(), running.end()) {
+    for (const ChipVersionEntry& image : GetChipFirmwareVersions(firmware_chips)) {
+        images_[image.chip_id] = image;
+    }
+}
+
+ChipUpdateMap GenericChecker::CheckForUpdates(bool /*ask*/) {
+    ChipUpdateMap result;
+    for (const auto& [id, image] : images_) {
+        if (excluded_.contains(id)) continue;
+        const ChipVersionEntry* running = FindChipVersion(running_, id);
+        result[id] = running != nullptr ? running->valid != 0 && running->version != image.version
+                                        : !ignore_unreported_;
+    }
+    return result;
+}
+
+}  // namespace vyrdax

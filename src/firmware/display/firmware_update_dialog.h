@@ -1,0 +1,38 @@
+// The library's own progress display: a bar on the terminal when standard error is one, else lines of the
+// text log.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "firmware/display/update_dialog_box.h"
+#include "platform/clock.h"
+
+namespace vyrdax {
+
+// For one thread at a time. It needs none of its own: the terminal does the blinking.
+class cvyrobelFirmwareUpdateDialog final : public IUpdateDialogBox {
+public:
+    cvyrobelFirmwareUpdateDialog() = default;
+    cvyrobelFirmwareUpdateDialog(const cvyrobelFirmwareUpdateDialog&) = delete;
+    cvyrobelFirmwareUpdateDialog& operator=(const cvyrobelFirmwareUpdateDialog&) = delete;
+    ~cvyrobelFirmwareUpdateDialog() override { Close(); }
+
+    bool Show() override;
+    // Returns no earlier than 2.5 s after Show; at once when nothing is shown.
+    bool Close() override;
+    // Both are false while nothing is shown. A text is cut to 511 characters.
+    bool SetText(std::string_view text) override;
+    bool SetProgress(int32_t percent) override;
+
+private:
+    bool SetTitle(int32_t percent);
+
+    std::optional<TimePoint> shown_at_;
+    bool on_terminal_ = false;
+    std::string text_;
+    int32_t bar_percent_ = 0;
+    std::string last_line_;
+};
+
+}  // namespace vyrdax

@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "firmware/display/firmware_update_dialog.h"
+#include "firmware/display/notices.h"
+#include "platform/log/text_log.h"
+#include "platform/options/options.h"
+#include "tests/firmware/fake_terminal.h"
+#include "tests/support/fast_clock.h"
+#include "tests/support/test_paths.h"
+
+namespace vyrdax::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(Display, DrawsTheTitleAndTheBarOnATerminal) {
+    const FastClock clock;
+    FakeTerminal terminal;
+    const UpdateDialog dialog(nullptr);
+    EXPECT_FALSE(dialog->SetProgress(1));
+    dialog->Show();
+    EXPECT_THAT(terminal.TakeOutput(), HasSubstr("WARNING: DO NOT DISCONNECT OR POWER OFF DEVICE WHILE FLASHING!"));
+    dialog->SetProgress(25);
+    EXPECT_THAT(terminal.TakeOutput(), HasSubstr("[#####               ] 25% VYR Firmware Update"));
+    dialog->SetText("Erasing\nMCHIP");
+    EXPECT_THAT(terminal.TakeOutput(), HasSubstr("[#####               ] Erasing MCHIP"));
+    dialog->SetProgress(kProgressBusy);
+    EXPECT_THAT(terminal.TakeOutput(), testing::AllOf(HasSubstr("~~~"), Not(HasSubstr("%"))));
+    dialog->SetProgress(INT32_MAX);
+    EXPECT_THAT(terminal.TakeOutput(), HasSubstr('[' + std::string(20, '#') + ']'));
+    dialog->SetText(std::string(510, 'a') + "äb");
+    EXPECT_THAT(terminal.TakeOutput(), HasSubstr("aä\x1b"));
+}
+
+TEST(Display, StaysUpLongEnoughToBeRead) {
+    const FastClock clock;
+    cvyrobelFirmwareUpdateDialog dialog;
+    dialog.Close();
+    EXPECT_EQ(clock.Slept(), 0ms);
+    const TimePoint start = Now();
+    dialog.Show();
+    dialog.Close();
+    EXPECT_GE(Now() - start + clock.Slept(), 2500ms);
+}
+
+TEST(Display, WithoutATerminalWritesToTheLogAndAsksNobody) {
+    WriteOptionValue("LogMinimumLevel", "info");
+    WriteOptionValue("LogOutputToFile", "true");
+    WriteOptionValue("LogOutputFilePath", (Root() / "log").string());
+    Logger::Instance().LoadConfiguration();
+    const FastClock clock;
+    testing::internal::CaptureStderr();
+    cvyrobelFirmwareUpdateDialog dialog;
+    dialog.Show();
+    dialog.SetText("Updating");
+    dialog.SetProgress(40);
+    ShowNoticeAndWait("Title", "Please replug");
+    EXPECT_FALSE(AskYesNo("Title", "Really?"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(ReadFile(Root() / "log"), testing::AllOf(HasSubstr("40% Updating"), HasSubstr("Please replug")));
+}
+
+}  // namespace
+}  // namespace vyrdax::test
