@@ -41,7 +41,8 @@ Bytes Unpack(const ImageRow& row, ByteView image) {
     }
     ByteWriter firmware;
     CQFXDecoder decoder;
-    for (const QFXRecord& record : decoder.GetRecordsFromBuffer(image, true)) firmware.Append(record.GetData());
+    for (const QFXRecord& record : decoder.GetRecordsFromBuffer(image, true))
+        firmware.Append(record.GetData());
     return firmware.Take();
 }
 
@@ -81,10 +82,10 @@ TEST_F(Bundle, TheToolPacksAFolderAndRefusesAnIncompleteOne) {
         WriteFile(Root() / "images" / name, "image " + name);
         if (row.HasVersionKeys()) WriteFile(Root() / "images" / (name + ".version"), "7.12\n");
     }
-    const std::string command = "cd '" + Root().string() + "' && '" + (BuildDir() / "bin/vyrdax-bundle").string() +
-                                "' out " + std::string(build::kVersionText) + ' ' +
-                                std::string(BuiltInBundleTrust().id) + " '" +
-                                (BuildDir() / "signing/key.pem").string() + "' images";
+    const std::string command =
+        "cd '" + Root().string() + "' && '" + (BuildDir() / "bin/vyrdax-bundle").string() + "' out " +
+        std::string(build::kVersionText) + ' ' + std::string(BuiltInBundleTrust().id) + " '" +
+        (BuildDir() / "signing/key.pem").string() + "' images";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(LoadBundle(AsBytes(ReadFile(Root() / "out"))), Status::Ok);
     EXPECT_EQ(ImageText(), "image talmo2_core.qfx");
@@ -147,7 +148,8 @@ TEST_F(Bundle, MissingKeysAreListedByHashAndKeepTheirEarlierValues) {
 
 TEST_F(Bundle, OnlyTheFirstRecordOfAKeyAndItsOwnTypeCounts) {
     auto bundle = NewBundle();
-    bundle.AddRecord("unknown", Type::Array, AsBytes("?")).AddRecord("sizeof_talmo2_core", Type::Array, AsBytes("?"));
+    bundle.AddRecord("unknown", Type::Array, AsBytes("?"))
+        .AddRecord("sizeof_talmo2_core", Type::Array, AsBytes("?"));
     Bytes file = SignBundle(WithImage("second", WithImage("first", bundle)));
     file.push_back(0xEE);
     EXPECT_EQ(LoadBundle(file), Status::MissingData);

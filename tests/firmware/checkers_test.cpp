@@ -17,7 +17,8 @@ ChipVersionEntry Running(ChipId id, uint32_t version) {
     return {.valid = version != 0 && version != kNoVersionWord, .chip_id = id, .version = version};
 }
 
-std::unique_ptr<IDravik3GUpdateChecker> Checker(CheckedDevice device, const std::vector<ChipVersionEntry>& running) {
+std::unique_ptr<IDravik3GUpdateChecker> Checker(CheckedDevice device,
+                                                const std::vector<ChipVersionEntry>& running) {
     device.running = running;
     return CreateUpdateChecker(BuiltInImageMarker, device);
 }
@@ -65,7 +66,8 @@ TEST_F(Checkers, EachDeviceIsCheckedForTheChipsThatItHas) {
 
 TEST_F(Checkers, AnyDifferenceOfVersionAsksForAnUpdate) {
     const auto check = [](uint32_t running) {
-        return Checker({.type = Talmo2}, {Running(39, running), Running(41, running)})->CheckForUpdates(false);
+        return Checker({.type = Talmo2}, {Running(39, running), Running(41, running)})
+            ->CheckForUpdates(false);
     };
     // Without a bundle the QFX image cannot be read, and the core counts as 0.0.
     EXPECT_EQ(check(0x0302), (ChipUpdateMap{{39, false}, {41, true}}));
@@ -87,7 +89,8 @@ TEST_F(Checkers, TheNewerModelsGoByTheirOwnChipList) {
     const ChipId talmo3[] = {82, 91, 109, 111, 115};
     const auto checker = Checker({.type = Talmo3, .firmware_chips = talmo3},
                                  {Running(82, kCurrent), Running(91, 1), Running(109, 1), Running(111, 0)});
-    EXPECT_EQ(checker->CheckForUpdates(true), (ChipUpdateMap{{82, false}, {91, true}, {111, false}, {115, true}}));
+    EXPECT_EQ(checker->CheckForUpdates(true),
+              (ChipUpdateMap{{82, false}, {91, true}, {111, false}, {115, true}}));
     EXPECT_EQ(KeysOf(checker->GetImageVersions()), (Ids{82, 91, 109, 111, 115}));
 
     const ChipId brunnel[] = {89, 117, 133};
@@ -115,7 +118,8 @@ TEST_F(Checkers, AChildWithoutAnAnswerIsSkipped) {
     UpdateCheckers children;
     children.push_back(std::make_unique<CDravik3GUpdateChecker>());
     children.push_back(std::make_unique<FpgaUpdateChecker>(CheckedChip{.id = 41}));
-    EXPECT_EQ(CDravik3GUpdateChecker(std::move(children)).CheckForUpdates(false), (ChipUpdateMap{{41, false}}));
+    EXPECT_EQ(CDravik3GUpdateChecker(std::move(children)).CheckForUpdates(false),
+              (ChipUpdateMap{{41, false}}));
 }
 
 TEST_F(Checkers, TheUserIsAskedUntilTheFirstYes) {
@@ -123,7 +127,8 @@ TEST_F(Checkers, TheUserIsAskedUntilTheFirstYes) {
     FakeTerminal terminal;
     terminal.Type("n\ny\nn\n");
     const auto checker = Checker({.type = Tovel, .board_id = 54}, {Running(54, 0x0305), Running(55, 0xFFFF)});
-    EXPECT_EQ(checker->CheckForUpdates(true), (ChipUpdateMap{{54, false}, {55, true}, {19, true}, {20, true}}));
+    EXPECT_EQ(checker->CheckForUpdates(true),
+              (ChipUpdateMap{{54, false}, {55, true}, {19, true}, {20, true}}));
 
     std::string output = terminal.TakeOutput();
     std::erase(output, '\r');

@@ -20,7 +20,8 @@ TEST(Display, DrawsTheTitleAndTheBarOnATerminal) {
     const UpdateDialog dialog(nullptr);
     EXPECT_FALSE(dialog->SetProgress(1));
     dialog->Show();
-    EXPECT_THAT(terminal.TakeOutput(), HasSubstr("WARNING: DO NOT DISCONNECT OR POWER OFF DEVICE WHILE FLASHING!"));
+    EXPECT_THAT(terminal.TakeOutput(),
+                HasSubstr("WARNING: DO NOT DISCONNECT OR POWER OFF DEVICE WHILE FLASHING!"));
     dialog->SetProgress(25);
     EXPECT_THAT(terminal.TakeOutput(), HasSubstr("[#####               ] 25% VYR Firmware Update"));
     dialog->SetText("Erasing\nMCHIP");
@@ -58,7 +59,8 @@ TEST(Display, WithoutATerminalWritesToTheLogAndAsksNobody) {
     ShowNoticeAndWait("Title", "Please replug");
     EXPECT_FALSE(AskYesNo("Title", "Really?"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_THAT(ReadFile(Root() / "log"), testing::AllOf(HasSubstr("40% Updating"), HasSubstr("Please replug")));
+    EXPECT_THAT(ReadFile(Root() / "log"),
+                testing::AllOf(HasSubstr("40% Updating"), HasSubstr("Please replug")));
 }
 
 }  // namespace

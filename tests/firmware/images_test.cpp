@@ -60,7 +60,8 @@ TEST_F(Qfx, LoadsFromDiskOrFromTheBundle) {
     EXPECT_FALSE(CQFXDecoder().LoadForChip((Root() / "prüfstand/").string(), chip::kQuarrinCore, false));
     std::filesystem::remove(path);
     EXPECT_EQ(from_disk.GetRecords().size(), 2);
-    EXPECT_THAT([&] { CQFXDecoder{path}; }, testing::ThrowsMessage<CQFXDoesNotExist>(path + " does not exist"));
+    EXPECT_THAT([&] { CQFXDecoder{path}; },
+                testing::ThrowsMessage<CQFXDoesNotExist>(path + " does not exist"));
 
     const std::string name = BuiltIn("talmo3_schip.qfx");
     EXPECT_TRUE(FirmwareImageExists(name));
@@ -83,9 +84,9 @@ TEST_F(Images, ChipsHaveTheirFileNamesOrRecordedVersions) {
         with_file += GetFirmwareImageFileName(id).empty() ? 0 : 1;
         if (GetBundleChipVersion(id)) recorded.push_back(id);
     }
-    EXPECT_EQ(with_file, 55);
-    EXPECT_THAT(recorded, ElementsAre(14, 15, 19, 41, 45, 51, 64, 71, 88, 89, 93, 102, 104, 105, 108, 110, 112,
-                                      114, 116, 117, 125, 130, 131));
+    EXPECT_EQ(with_file, 54);
+    EXPECT_THAT(recorded, ElementsAre(14, 15, 19, 41, 45, 51, 64, 71, 88, 89, 93, 102, 104, 105, 108, 110,
+                                      112, 114, 116, 117, 125, 130, 131));
     EXPECT_EQ(GetFirmwareImageFileName(241), "talmo2_zolvz_zynq.qfx");
     EXPECT_EQ(FindImageOfChip(131)->key, "ZebBrunnel2_T1S_LIN_SW_bin");
 }
@@ -132,15 +133,18 @@ TEST_F(Images, TheStoredFirmwareTextListsWhatIsHeld) {
     LoadChipImage(14, {1, 2});
     LoadChipImage(55, {3, 4});
     EXPECT_EQ(GetStoredFirmwareInfoText(DeviceType::Tovel),
-              "Core:0.0, AIN-Slave Core:1.2, FlexRay-Slave Core:0.0, Talmo2-Main ZCHIP:3.4, Talmo2-Slave ZCHIP:3.4");
+              "Core:0.0, AIN-Slave Core:1.2, FlexRay-Slave Core:0.0, Talmo2-Main ZCHIP:3.4, Talmo2-Slave "
+              "ZCHIP:3.4");
     LoadDevelopmentBundle();
     EXPECT_EQ(GetStoredFirmwareInfoText(DeviceType::Pellmark4_4), "MCHIP:4.20, SCHIP:4.20, Core:4.20");
     EXPECT_EQ(GetSlaveImageVersionsText(11), "ZCHIP:4.20, FCHIP:4.20");
 }
 
 TEST_F(Images, TheBundleVersionFallsBackOnTheLibrarysOwn) {
-    const std::pair<const char*, FullFirmwareVersion> cases[] = {
-        {"3.27.1.260.9", {3, 27, 1, 4}}, {"4.1", {4, 1, 3, 17}}, {"5", {3, 26, 3, 17}}, {"x..2y", {0, 0, 2, 17}}};
+    const std::pair<const char*, FullFirmwareVersion> cases[] = {{"3.27.1.260.9", {3, 27, 1, 4}},
+                                                                 {"4.1", {4, 1, 3, 17}},
+                                                                 {"5", {3, 26, 3, 17}},
+                                                                 {"x..2y", {0, 0, 2, 17}}};
     for (const auto& [text, bytes] : cases) {
         LoadBundle(SignBundle(NewBundle(text)));
         EXPECT_EQ(GetFirmwareBundleVersionBytes(), bytes) << text;

@@ -64,9 +64,10 @@ Bytes BundleBuilder::Sign(const std::string& private_key) const {
     mbedtls_pk_init(&key);
     const std::unique_ptr<mbedtls_pk_context, void (*)(mbedtls_pk_context*)> owner(&key, mbedtls_pk_free);
     // mbed TLS knows PEM by the terminator being counted.
-    Require(mbedtls_pk_parse_key(&key, AsBytes(private_key).data(), private_key.size() + 1, nullptr, 0) == 0 &&
-                mbedtls_pk_get_type(&key) == MBEDTLS_PK_RSA,
-            "the signing key is no unencrypted RSA key in PEM form");
+    Require(
+        mbedtls_pk_parse_key(&key, AsBytes(private_key).data(), private_key.size() + 1, nullptr, 0) == 0 &&
+            mbedtls_pk_get_type(&key) == MBEDTLS_PK_RSA,
+        "the signing key is no unencrypted RSA key in PEM form");
 
     Bytes signature(mbedtls_pk_get_len(&key));
     ByteWriter file = bytes_;
@@ -75,8 +76,8 @@ Bytes BundleBuilder::Sign(const std::string& private_key) const {
     std::array<uint8_t, 20> digest{};
     size_t length = 0;
     Require(mbedtls_sha1_ret(file.View().data(), file.Size(), digest.data()) == 0 &&
-                mbedtls_pk_sign(&key, MBEDTLS_MD_SHA1, digest.data(), digest.size(), signature.data(), &length,
-                                RandomBytes, nullptr) == 0,
+                mbedtls_pk_sign(&key, MBEDTLS_MD_SHA1, digest.data(), digest.size(), signature.data(),
+                                &length, RandomBytes, nullptr) == 0,
             "signing failed");
     return file.Append(signature).Take();
 }

@@ -62,7 +62,8 @@ const Target& TargetOf(const ImageRow& row) {
 }  // namespace
 
 Bytes DevelopmentFirmware(const ImageRow& row) {
-    Bytes firmware(row.format == ImageFormat::Qfx ? kRecordCount * kDevelopmentRecordSize : kUnstructuredSize);
+    Bytes firmware(row.format == ImageFormat::Qfx ? kRecordCount * kDevelopmentRecordSize
+                                                  : kUnstructuredSize);
     std::mt19937 random(BundleKeyHash(row.key));
     std::ranges::generate(firmware, [&] { return static_cast<uint8_t>(random()); });
     return firmware;
@@ -90,7 +91,8 @@ std::vector<QFXRecord> DevelopmentRecords(const ImageRow& row) {
 }
 
 Bytes DevelopmentImage(const ImageRow& row, FullFirmwareVersion version) {
-    if (row.format == ImageFormat::Qfx) return BuildQfx(DevelopmentHeader(row, version), DevelopmentRecords(row));
+    if (row.format == ImageFormat::Qfx)
+        return BuildQfx(DevelopmentHeader(row, version), DevelopmentRecords(row));
     if (row.format == ImageFormat::Zip) return BuildZip({{"firmware.bin", DevelopmentFirmware(row)}});
     return DevelopmentFirmware(row);
 }

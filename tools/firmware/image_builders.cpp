@@ -40,7 +40,8 @@ bool AddItem(zipFile zip, const ZipItem& item) {
     const zip_fileinfo info{.tmz_date = {.tm_mday = 1, .tm_year = 1980}};
     return zipOpenNewFileInZip(zip, item.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                Z_DEFAULT_COMPRESSION) == ZIP_OK &&
-           zipWriteInFileInZip(zip, item.content.data(), static_cast<unsigned>(item.content.size())) == ZIP_OK &&
+           zipWriteInFileInZip(zip, item.content.data(), static_cast<unsigned>(item.content.size())) ==
+               ZIP_OK &&
            zipCloseFileInZip(zip) == ZIP_OK;
 }
 
