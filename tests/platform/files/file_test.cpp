@@ -4,8 +4,8 @@
 
 #include "platform/files/intel_hex.h"
 #include "platform/files/zip_archive.h"
-#include "tests/support/make_zip.h"
 #include "tests/support/test_paths.h"
+#include "tools/firmware/image_builders.h"
 
 namespace vyrdax {
 namespace {
@@ -23,6 +23,12 @@ cvyrFile Opened(std::string_view content) {
     cvyrFile file;
     EXPECT_TRUE(file.Open(FileWith(content)));
     return file;
+}
+
+std::string MakeZip(std::initializer_list<std::pair<std::string, std::string>> entries) {
+    std::vector<tools::ZipItem> items;
+    for (const auto& [name, text] : entries) items.push_back({name, Bytes(text.begin(), text.end())});
+    return std::string(AsText(tools::BuildZip(items)));
 }
 
 TEST(File, ReadsFromDiskOrFromACopy) {
@@ -124,15 +130,14 @@ TEST(File, WritesLines) {
 TEST(Zip, ExtractsOnlyInsideTheFolder) {
     const auto folder = test::Root() / "a" / "out";
     EXPECT_FALSE(Opened("no archive").UnzipTo(folder.string()));
-    EXPECT_TRUE(
-        Opened(test::MakeZip({{"empty/", ""}, {"sub/..x", "one"}, {"none", ""}})).UnzipTo(folder.string()));
+    EXPECT_TRUE(Opened(MakeZip({{"empty/", ""}, {"sub/..x", "one"}, {"none", ""}})).UnzipTo(folder.string()));
     EXPECT_EQ(test::ReadFile(folder / "sub/..x"), "one");
     EXPECT_TRUE(is_directory(folder / "empty") && exists(folder / "none"));
 
     const auto outside = test::Root() / "a" / "escaped";
     for (const std::string& name :
          {"../escaped"s, "sub\\..\\..\\escaped"s, outside.string(), "C:escaped"s, "sub"s}) {
-        EXPECT_FALSE(Opened(test::MakeZip({{name, "bad"}, {"good", name}})).UnzipTo(folder.string())) << name;
+        EXPECT_FALSE(Opened(MakeZip({{name, "bad"}, {"good", name}})).UnzipTo(folder.string())) << name;
         EXPECT_EQ(test::ReadFile(folder / "good"), name);
         EXPECT_FALSE(exists(outside));
     }
@@ -140,7 +145,7 @@ TEST(Zip, ExtractsOnlyInsideTheFolder) {
 
 TEST(Zip, BoundsWhatItUnpacks) {
     const std::string image(100'000, 'i');
-    const std::string zip = test::MakeZip({{"one", image}, {"two", image}});
+    const std::string zip = MakeZip({{"one", image}, {"two", image}});
     const auto archive = ZipArchive::OpenMemory(AsBytes(zip));
     ASSERT_TRUE(archive);
     EXPECT_EQ(AsText(archive->Read(1, image.size()).value()), image);
@@ -150,7 +155,7 @@ TEST(Zip, BoundsWhatItUnpacks) {
 
 TEST(Zip, DamageNeverYieldsWrongBytes) {
     const std::string image = "firmware image, firmware image, firmware image";
-    const std::string zip = test::MakeZip({{"image", image}});
+    const std::string zip = MakeZip({{"image", image}});
     for (size_t at = 0; at < zip.size(); ++at) {
         for (const int flip : {0x01, 0x08, 0xFF}) {
             std::string damaged = zip;
