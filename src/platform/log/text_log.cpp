@@ -9,6 +9,7 @@
 #include "platform/text/encoding.h"
 #include "platform/text/number_parsing.h"
 #include "platform/text/strings.h"
+#include "platform/time/time_text.h"
 
 namespace vyrdax {
 namespace {
@@ -39,13 +40,6 @@ std::string FormatMessage(LogLevel level, std::string_view tag, std::string_view
     return message.append(tag).append(": ").append(text);
 }
 
-// "12/26/2026 5:07:09 pm"
-std::string ProblemTime() {
-    std::string text = os::FormatLocalTime("%-m/%-d/%Y %-I:%M:%S %H");
-    const size_t hour = text.rfind(' ') + 1;
-    return text.replace(hour, kNotFound, StringToInt(text.substr(hour)) < 12 ? "am" : "pm");
-}
-
 constinit std::atomic<ProblemLog*> process_problems = nullptr;
 
 // Runs after the library's other destructors, so that unloading leaves nothing on the heap.
@@ -71,9 +65,10 @@ void ProblemLog::Add(std::string_view source, std::string_view message, uint32_t
                      std::string_view detail) {
     const std::lock_guard lock(mutex_);
     if (entries_.size() >= kCapacity) return;
-    entries_.push_back(JoinVector<std::string>({std::string(source), std::to_string(number),
-                                                std::string(message), ProblemTime(), std::string(detail)},
-                                               '|'));
+    entries_.push_back(
+        JoinVector<std::string>({std::string(source), std::to_string(number), std::string(message),
+                                 FormatLocalTimeNow(LocalTimeStyle::DateTime), std::string(detail)},
+                                '|'));
     LogMessage(LogLevel::Error, "Problem Log", entries_.back());
 }
 

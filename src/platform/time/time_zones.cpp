@@ -42,14 +42,29 @@ std::vector<TimeZoneRecord> ReadAllZones() {
     return zones;
 }
 
+struct ZoneList {
+    std::mutex mutex;
+    std::vector<TimeZoneRecord> zones;
+};
+
+ZoneList& ProcessZones() {
+    static NoDestructor<ZoneList> list;
+    return *list;
+}
+
+// Runs after the library's other destructors, so that unloading leaves nothing on the heap.
+[[gnu::destructor(101)]] void ReleaseZones() {
+    const std::lock_guard lock(ProcessZones().mutex);
+    ProcessZones().zones = std::vector<TimeZoneRecord>();
+}
+
 }  // namespace
 
 std::vector<TimeZoneRecord> ReadTimeZoneList() {
-    static constinit std::mutex mutex;
-    static NoDestructor<std::vector<TimeZoneRecord>> zones;
-    const std::lock_guard lock(mutex);
-    if (zones->empty()) *zones = ReadAllZones();
-    return *zones;
+    ZoneList& list = ProcessZones();
+    const std::lock_guard lock(list.mutex);
+    if (list.zones.empty()) list.zones = ReadAllZones();
+    return list.zones;
 }
 
 // Opening a device comes here, so it reads one file and not the whole list.
