@@ -62,10 +62,10 @@ VYRDAX_API int vyrdaxGetOpenPorts(uint8_t* table, uint32_t size);
 
 /* Bits of `options`. */
 enum {
-    DAX_OPEN_OFFLINE = 0x1,                  /* switch traffic off and wait until the device is ready */
+    DAX_OPEN_SYNCHRONISE_CLOCK = 0x1,        /* stamp records in PC time; the open ends with traffic off */
     DAX_OPEN_NO_FIRMWARE_UPDATE = 0x2,       /* leave the firmware as it is */
     DEVICE_OPTION_DONT_ENABLE_NETCOMS = 0x4, /* leave traffic as it is: see vyrdaxEnableNetworkCom */
-    DAX_OPEN_AWAIT_BOOTLOADER = 0x10         /* give a device that is just starting 10 s to answer */
+    DAX_OPEN_PATIENTLY = 0x10                /* give a device that is busy 10 s to settle, not 150 ms */
 };
 
 /* On success rewrites the whole of `device` with what the device reported. `node_options` is optional. */
@@ -85,9 +85,10 @@ VYRDAX_API int vyrdaxOpenDaxDeviceByChannels(const DaxDeviceShort* device, DaxHa
                                              uint32_t options, uint32_t reserved);
 
 /* Searches first, and leaves `handle` and its object alone when no device has that serial number. A
- * non-zero `offline` is DAX_OPEN_OFFLINE. */
+ * non-zero `synchronise_clock` is DAX_OPEN_SYNCHRONISE_CLOCK. */
 VYRDAX_API int vyrdaxOpenDaxDeviceBySerialNumber(uint32_t serial_number, DaxHandle* handle,
-                                                 const void* reserved1, uint32_t reserved2, uint32_t offline);
+                                                 const void* reserved1, uint32_t reserved2,
+                                                 uint32_t synchronise_clock);
 
 /* Opens the first device whose portHandle is `port`. A `driver_type` of 0 or 3 is refused; pass 1. The two
  * halves make the 32-bit option word of the port. Firmware is updated only when `auto_update` is not 0. */

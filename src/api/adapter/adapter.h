@@ -1,0 +1,79 @@
+// The device object of every real device: IDaxBase over one driver. The operations are defined by topic, in
+// the files beside this one.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "api/objects/dax_base.h"
+#include "driver/dravik.h"
+
+namespace vyrdax {
+
+class CDaxBaseOvercvyrDravik : public CDaxBaseStub {
+public:
+    // Without a driver every open fails, and nothing else may be called.
+    explicit CDaxBaseOvercvyrDravik(std::unique_ptr<cvyrDravik> driver)
+        : CDaxBaseStub(driver.get()), driver_(std::move(driver)) {}
+
+    // connection.cpp
+    bool OpenDaxDevice(DaxDevice& record, const OpenRequest& request) override;
+    bool OpenDaxDeviceEx(DaxDevice& record, const OpenRequest& request) override;
+    bool OpenDevice(DaxDevice& record, const OpenRequest& request) override;
+    bool OpenDaxDeviceByChannels(DaxDevice& record, std::span<const uint32_t> channels,
+                                 uint32_t options) override;
+    bool OpenPortEx(const OpenPortRequest& request) override;
+    bool ClosePort(int32_t& error_count) override;
+    std::optional<uint32_t> GetSerialNumber() override;
+
+    // traffic.cpp
+    ReadOut ReadOutMessages(std::vector<DaxMessage>& messages) override;
+    ReadOut GetMessages(std::span<DaxMessage> messages) override;
+    RxWait WaitForRxMessagesWithTimeOut(Milliseconds timeout) override;
+    bool GetTimeStampForMsg(const DaxMessage& message, double& seconds) override;
+    bool EnableNetworkRXQueue(bool on) override;
+    void ConfigureNetworkMsgQueue(bool reset) override;
+    bool TxMessages(std::span<const DaxMessage> messages, NetworkId network) override;
+    bool TxMessagesEx(std::span<const DaxMessage> messages, NetworkId network, uint32_t& tried) override;
+    bool EnableNetworkCom(bool on) override;
+    bool EnableNetworkComEx(bool on, NetworkId network) override;
+    std::optional<TxQueueLevel> GetPerformanceParameters() override;
+    std::optional<std::vector<Error>> GetErrorMessages() override;
+    std::optional<Error> GetLastAPIError() override;
+    bool SendRawCmds(const DaxRawCommand& command) override;
+    std::optional<std::vector<DaxCommandMessage>> GetCmdMessages() override;
+
+    // library_services.cpp
+    std::optional<size_t> FindAllCOMDevices(bool first_only, std::span<uint32_t> ports,
+                                            std::span<uint32_t> serial_numbers) override;
+    bool GetOpenPorts(MutableByteView table) override;
+    bool GetErrorInfo(Error code, const ErrorInfoBuffers<char>& buffers) override;
+    bool GetErrorInfoW(Error code, const ErrorInfoBuffers<char16_t>& buffers) override;
+    int GetDLLVersion() override;
+    LibraryVersion GetDLLVersionEx() override;
+    std::optional<std::string> GetStoredFirmwareInfo(DeviceType type) override;
+
+    // A real device is flashed from files through a driver of its own, never through an open object.
+    bool FlashFirmwareFiles(const ChipUpdateMap&, const ChipImagePaths&, DaxReflashCallback,
+                            DaxReflashCallback) override {
+        return false;
+    }
+    bool ReservedB() override { return true; }
+
+private:
+    // False, with a line in the API debug log and the last error set, when the link is down.
+    bool CheckLink(std::string_view operation);
+
+    void SetNetworkTimeouts(ByteView timeouts);
+    // What follows the driver's open, up to the point where traffic may be switched on.
+    bool FinishOpen(DaxDevice& record, uint32_t options);
+
+    // Shared so that an object which borrows the driver can tell when it is gone.
+    const std::shared_ptr<cvyrDravik> driver_;
+
+    std::mutex staging_mutex_;
+    std::vector<DaxMessage> staging_;  // changes places with the driver's receive buffer at each read-out
+};
+
+}  // namespace vyrdax

@@ -1,0 +1,93 @@
+#include "api/library/startup.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "api/handle_registry.h"
+#include "api/library/bundle_search.h"
+#include "catalogue/error_texts.h"
+#include "discovery/find_devices.h"
+#include "firmware/bundle/bundle.h"
+#include "platform/build_settings.h"
+#include "platform/log/api_log.h"
+#include "platform/no_destructor.h"
+#include "platform/options/options.h"
+#include "platform/os/system.h"
+#include "platform/threads/event.h"
+#include "platform/time/pc_clock.h"
+
+namespace vyrdax {
+namespace {
+
+constinit std::atomic<bool> initialized = false;
+
+// Tells other processes that the library is loaded somewhere.
+std::unique_ptr<OEvent>& LibraryOpenEvent() {
+    static NoDestructor<std::unique_ptr<OEvent>> event;
+    return *event;
+}
+
+void LogEntry(std::string_view text) {
+    ApiLog("DllMain()", LogKind::Message, text);
+}
+
+// False when the library must not go on without a bundle.
+bool HandleMissingBundle(FirmwareLoaderStatus status) {
+    // A bundle of another version or maker has verified and left its images, which must not reach a device.
+    UnloadFirmwareBinary();
+
+    const std::string text = "Error Loading fw.bin:\n" + std::string(FirmwareLoaderErrorText(status)) +
+                             "\nVersion required: v" + std::string(build::kVersionText) + "\n";
+    const bool tolerated = ReadIntOption("DeveloperLevel", 0) != 0;
+    if (tolerated) {
+        os::WriteDebuggerOutput(text);
+    } else {
+        os::WriteStandardError(text);  // a constructor cannot fail the load, so this is all the host sees
+    }
+    ApiLog("InitializeDaxAPI()", LogKind::Message, "Error Loading fw.bin");
+    return tolerated;
+}
+
+bool InitializeDaxAPI() {
+    const FirmwareLoaderStatus status = SearchFirmwareBundle(build::kVersionText);
+    if (status != FirmwareLoaderStatus::Ok && !HandleMissingBundle(status)) return false;
+
+    LibraryOpenEvent() = std::make_unique<OEvent>("dravikDLLOpen", EventReset::Manual, true);
+    TimerPeriod::Instance().Set(1);
+    initialized = true;
+    return true;
+}
+
+void ShutdownDaxAPI() {
+    initialized = false;
+    UnregisterAllDaxObjects();
+    ShutDownDiscovery();
+    LibraryOpenEvent().reset();
+    TimerPeriod::Instance().Reset();
+}
+
+}  // namespace
+
+bool StartLibrary() {
+    CLogging::Instance().Start();
+    LogEntry("DLL_PROCESS_ATTACH....");
+    InitErrorDescriptions();
+    if (InitializeDaxAPI()) return true;
+
+    LogEntry("InitializeDaxAPI Failed....");
+    return false;
+}
+
+void StopLibrary() {
+    ShutdownDaxAPI();
+    LogEntry("DLL_PROCESS_DETACH....");
+    CLogging::Instance().Stop();
+    UnloadFirmwareBinary();
+}
+
+bool IsDaxAPIInitialized() {
+    return initialized;
+}
+
+}  // namespace vyrdax
