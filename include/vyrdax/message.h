@@ -9,6 +9,8 @@ enum {
     DAX_STATUS_ERROR = 0x1,
     DAX_STATUS_TRANSMITTED = 0x2,    /* this device sent the frame */
     DAX_STATUS_EXTENDED_ID = 0x4,    /* CAN: a 29-bit identifier */
+    DAX_STATUS_REMOTE = 0x80,        /* CAN: a remote frame */
+    DAX_STATUS_FD_BRS = 0x100,       /* CAN FD: the data phase runs at the data bit rate */
     DAX_STATUS_CONVERTED = 0x4000000 /* set in every record that the library makes from a frame */
 };
 
@@ -24,11 +26,31 @@ enum {
 /* Values of DaxMessage.protocol. */
 enum {
     DAX_PROTOCOL_OF_NETWORK = 0, /* when transmitting: whatever the network carries */
+    DAX_PROTOCOL_CAN = 1,
+    DAX_PROTOCOL_LIN = 2,
+    DAX_PROTOCOL_ISO9141 = 3,
+    DAX_PROTOCOL_J1850_VPW = 4,
+    DAX_PROTOCOL_J1708 = 5,
+    DAX_PROTOCOL_CGI = 6,
+    DAX_PROTOCOL_FLEXRAY = 7,
+    DAX_PROTOCOL_MOST = 8,
+    DAX_PROTOCOL_UART = 9,
+    DAX_PROTOCOL_I2C = 10,
+    DAX_PROTOCOL_SPI = 11,
+    DAX_PROTOCOL_A2B = 12,
+    DAX_PROTOCOL_MDIO = 13,
+    DAX_PROTOCOL_WIRELESS_BMS = 14,
     DAX_PROTOCOL_ETHERNET = 29,
     DAX_PROTOCOL_CAN_FD = 30,
     DAX_PROTOCOL_TCP_SUMMARY = 32,
     DAX_PROTOCOL_UDP_FRAME = 33,
     DAX_PROTOCOL_UDP = 34
+};
+
+/* Values of DaxMessage.hardwareTimeKind and systemTimeKind; 0 means that there is no such time. */
+enum {
+    DAX_TIME_MILLISECONDS = 1, /* since the host's system started, in the low word */
+    DAX_TIME_25_NS = 9
 };
 
 typedef struct DaxMessage {

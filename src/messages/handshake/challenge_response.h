@@ -28,6 +28,7 @@ std::string HandshakeKeyOption(uint8_t model);
 // Each gives nothing, and logs the option's name, when an option is missing or malformed.
 std::optional<KeyWords> ReadKeyWords();
 std::optional<HandshakeSecrets> ReadHandshakeSecrets(uint8_t model);
+bool WriteHandshakeSecrets(uint8_t model, const HandshakeSecrets& secrets);
 
 // The key of one individual: it wraps the challenge, and the image data that is sent to that chip.
 constexpr XteaKey IdentityKey(uint64_t identity, const KeyWords& words) {

@@ -21,6 +21,8 @@ inline constexpr uint8_t kMessageEnd = 0x55;
 
 inline constexpr size_t kLongCommandHeaderSize = 5;
 inline constexpr size_t kResponseHeaderSize = 6;
+inline constexpr size_t kReplyPrefixSize = 3;
+inline constexpr size_t kMessageTrailerSize = 2;
 inline constexpr size_t kMaxShortData = 14;
 inline constexpr size_t kMaxFrameSize = 16384;
 // The most data that any command or answer can carry. The encoders' callers keep to it.
@@ -28,6 +30,11 @@ inline constexpr size_t kMaxFrameData = kMaxFrameSize - 16;
 
 // Bytes 4 and 5 of a long response.
 enum class ResponseKind : uint16_t { Message = 0x10, Reply = 37, Extended = 0xF0 };
+
+// The length field of a long command is its size plus one, but in the shortest pass-through commands.
+constexpr bool HasExactLengthField(Command command, size_t size_or_field) {
+    return command == Command::PassThrough && size_or_field <= 8;
+}
 
 // The byte that brings the sum of `bytes` to zero.
 uint8_t FrameChecksum(ByteView bytes);

@@ -51,16 +51,16 @@ struct SlaveVersions {
     static std::optional<SlaveVersions> Decode(ByteView data);
 };
 
-// One of the one to three records of the answer to Command::ModuleVersions.
+// A record of the answer to Command::ModuleVersions: slot A, the main board, slot B.
 struct ModuleVersion {
     static constexpr size_t kSize = 36;
 
-    uint8_t chip_id = 0;  // in the first record: the board id of the channel
+    uint8_t chip_id = 0;  // the board id; 0 for an empty slot
     MajorMinor version;
     std::optional<MajorMinor> second_version;
 
+    // The driver hands the bytes to the model as they stand.
     Bytes Encode() const;
-    static std::optional<ModuleVersion> Decode(ByteView data);
 };
 
 // An entry of the answer to ExtendedCommand::ComponentVersions.
@@ -72,12 +72,10 @@ struct ComponentVersion {
 };
 
 inline constexpr size_t kMaxComponentVersions = 16;
-inline constexpr size_t kComponentVersionSize = 16;
 
 Bytes EncodeComponentVersions(std::span<const ComponentVersion> components);
-// The entries as they stand, kComponentVersionSize bytes each: the models read more of them than the fields
-// above.
-std::optional<ByteView> ComponentVersionEntries(ByteView data);
+// The entries as they stand: the models read more of them than the fields above.
+std::optional<std::vector<ChipVersionEntry>> DecodeComponentVersions(ByteView data);
 
 // An entry of the answer to ExtendedCommand::MacAddresses.
 struct NetworkMacAddress {

@@ -1,0 +1,202 @@
+#include "messages/wire/message_frame.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "messages/message_fields.h"
+
+namespace vyrdax {
+namespace {
+
+// Traffic is the hot path, so its fields move as whole records instead of byte by byte.
+static_assert(std::endian::native == std::endian::little, "the records below are little-endian on the wire");
+
+constexpr uint8_t kHasDetails = 1;
+constexpr uint8_t kHasLongPayload = 2;
+
+struct Body {
+    uint16_t network_id;
+    uint8_t protocol;
+    uint8_t flags;
+    uint32_t status;
+    uint32_t arbitration_id;
+    uint16_t description_id;
+    uint8_t header_length;
+    uint8_t data_length;
+    std::array<uint8_t, 8> data;
+};
+static_assert(sizeof(Body) == 24);
+
+// The fields that most traffic leaves zero.
+struct Details {
+    uint32_t status2;
+    uint32_t status3;
+    uint32_t status4;
+    uint8_t aux_high;
+    uint8_t part_number;
+    uint8_t aux_low;
+    uint8_t reserved;
+
+    bool Any() const { return (status2 | status3 | status4 | aux_high | part_number | aux_low) != 0; }
+};
+static_assert(sizeof(Details) == 16);
+
+constexpr size_t kShortDataSize = sizeof(DaxMessage::data);
+constexpr std::array<uint8_t, 7> kCanFdLengths = {12, 16, 20, 24, 32, 48, 64};
+
+// A CAN FD record keeps its header count for the identifier's bytes.
+size_t LongLength(const DaxMessage& message) {
+    return message.protocol == DAX_PROTOCOL_CAN_FD ? message.dataLength : GetMessageExtraData(message).length;
+}
+
+// The pointer is read only when the record says that it is set, or cannot do without it: hosts leave
+// anything there in a record that has no use for it.
+bool HasLongPayload(const DaxMessage& message) {
+    if (message.hasExtraData != 0 && message.extraData != nullptr) return true;
+    if (message.protocol == DAX_PROTOCOL_CAN_FD) return message.dataLength > kShortDataSize;
+    return message.protocol == DAX_PROTOCOL_ETHERNET && LongLength(message) > kShortDataSize;
+}
+
+// A record as it will be written, after the frame's header.
+class Contents {
+public:
+    Contents(const DaxMessage& message, uint16_t network_id)
+        : body_{.network_id = network_id,
+                .protocol = message.protocol,
+                .flags = 0,
+                .status = message.status,
+                .arbitration_id = message.arbitrationId,
+                .description_id = message.descriptionId,
+                .header_length = message.headerLength,
+                .data_length = message.dataLength,
+                .data = std::to_array(message.data)},
+          details_{.status2 = message.status2,
+                   .status3 = message.status3,
+                   .status4 = message.status4,
+                   .aux_high = message.auxHigh,
+                   .part_number = message.partNumber,
+                   .aux_low = message.auxLow,
+                   .reserved = 0},
+          payload_(LongPayload(message)) {
+        body_.flags = (details_.Any() ? kHasDetails : 0) | (payload_.empty() ? 0 : kHasLongPayload);
+    }
+
+    void Apply(const TransmitFormat& format) {
+        if (body_.protocol == DAX_PROTOCOL_OF_NETWORK) body_.protocol = format.default_protocol;
+        if (!format.pad_can_fd || body_.protocol != DAX_PROTOCOL_CAN_FD || payload_.size() <= kShortDataSize) return;
+        const auto* length = std::lower_bound(kCanFdLengths.begin(), kCanFdLengths.end(), payload_.size());
+        if (length == kCanFdLengths.end()) return;
+        body_.data_length = *length;
+        padding_ = *length - payload_.size();
+    }
+
+    size_t Size() const {
+        return sizeof body_ + ((body_.flags & kHasDetails) != 0 ? sizeof details_ : 0) + payload_.size() + padding_;
+    }
+
+    void WriteTo(uint8_t* out) const {
+        out = std::copy_n(BytesOf(body_).data(), sizeof body_, out);
+        if ((body_.flags & kHasDetails) != 0) out = std::copy_n(BytesOf(details_).data(), sizeof details_, out);
+        if (!payload_.empty()) std::fill_n(std::copy(payload_.begin(), payload_.end(), out), padding_, 0);
+    }
+
+private:
+    Body body_;
+    Details details_;
+    ByteView payload_;
+    size_t padding_ = 0;
+};
+
+void WriteFrameStart(MutableByteView frame, uint8_t header, size_t length_field) {
+    frame[0] = kFrameStart;
+    frame[1] = header;
+    frame[2] = static_cast<uint8_t>(length_field);
+    frame[3] = static_cast<uint8_t>(length_field >> 8);
+}
+
+void WriteTrailer(MutableByteView frame) {
+    frame[frame.size() - 2] = FrameChecksum(frame.subspan(1, frame.size() - 1 - kMessageTrailerSize));
+    frame.back() = kMessageEnd;
+}
+
+void ReadBody(const Body& body, DaxMessage& message) {
+    SetMessageNetworkId(message, body.network_id);
+    message.protocol = body.protocol;
+    message.status = body.status;
+    message.arbitrationId = body.arbitration_id;
+    message.descriptionId = body.description_id;
+    message.headerLength = body.header_length;
+    message.dataLength = body.data_length;
+    std::copy(body.data.begin(), body.data.end(), message.data);
+}
+
+void ReadDetails(const Details& details, DaxMessage& message) {
+    message.status2 = details.status2;
+    message.status3 = details.status3;
+    message.status4 = details.status4;
+    message.auxHigh = details.aux_high;
+    message.partNumber = details.part_number;
+    message.auxLow = details.aux_low;
+}
+
+}  // namespace
+
+ByteView LongPayload(const DaxMessage& message) {
+    if (!HasLongPayload(message) || message.extraData == nullptr) return {};
+    return {message.extraData, LongLength(message)};
+}
+
+bool IsEncodable(const DaxMessage& message) {
+    if (HasLongPayload(message)) return message.extraData != nullptr && LongLength(message) <= kMaxMessagePayload;
+    return message.dataLength <= kShortDataSize;
+}
+
+size_t EncodeTransmit(const DaxMessage& message, const TransmitFormat& format, MutableByteView out) {
+    Contents contents(message, format.network_id);
+    contents.Apply(format);
+    const size_t size = kLongCommandHeaderSize + contents.Size() + (format.checksum ? kMessageTrailerSize : 0);
+    if (size > out.size()) return 0;
+
+    WriteFrameStart(out, kCommandHeader, size + 1);
+    out[4] = static_cast<uint8_t>(format.checksum ? Command::Transmit : Command::TransmitUnchecked);
+    contents.WriteTo(&out[kLongCommandHeaderSize]);
+    if (format.checksum) WriteTrailer(out.first(size));
+    return size;
+}
+
+void AppendReceived(const DaxMessage& message, Bytes& out) {
+    const Contents contents(message, static_cast<uint16_t>(GetMessageNetworkId(message)));
+    const uint64_t time = GetMessageHardwareTime(message);
+    const size_t size = kResponseHeaderSize + sizeof time + contents.Size() + kMessageTrailerSize;
+    out.resize(out.size() + size);
+
+    const MutableByteView frame = MutableByteView(out).last(size);
+    WriteFrameStart(frame, kResponseHeader, size);
+    frame[4] = static_cast<uint8_t>(ResponseKind::Message);
+    std::memcpy(&frame[kResponseHeaderSize], &time, sizeof time);
+    contents.WriteTo(&frame[kResponseHeaderSize + sizeof time]);
+    WriteTrailer(frame);
+}
+
+bool DecodeMessage(Direction direction, ByteView data, DaxMessage& message) {
+    message = {};
+    ByteReader reader(data);
+    if (direction == Direction::ToHost) SetMessageHardwareTime(message, reader.Record<uint64_t>().value_or(0));
+    const auto body = reader.Record<Body>();
+    if (!body) return false;
+    ReadBody(*body, message);
+    if ((body->flags & kHasDetails) != 0) {
+        const auto details = reader.Record<Details>();
+        if (!details) return false;
+        ReadDetails(*details, message);
+    }
+
+    // A host trusts the counts, so they must promise no byte that is not there.
+    if ((body->flags & kHasLongPayload) == 0) return reader.Remaining() == 0 && IsEncodable(message);
+    message.hasExtraData = 1;
+    message.extraData = const_cast<uint8_t*>(reader.Rest().data());  // the C record has no const pointer
+    return reader.Remaining() != 0 && reader.Remaining() == LongLength(message) && IsEncodable(message);
+}
+
+}  // namespace vyrdax
