@@ -49,24 +49,40 @@ constexpr uint8_t DefaultProtocol(NetworkType type) {
     switch (type) {
         case NetworkType::Can:
         case NetworkType::LowSpeedCan:
-        case NetworkType::SingleWireCan: return DAX_PROTOCOL_CAN;
-        case NetworkType::Lin: return DAX_PROTOCOL_LIN;
-        case NetworkType::Iso9141: return DAX_PROTOCOL_ISO9141;
-        case NetworkType::J1850Vpw: return DAX_PROTOCOL_J1850_VPW;
-        case NetworkType::J1708: return DAX_PROTOCOL_J1708;
-        case NetworkType::Cgi: return DAX_PROTOCOL_CGI;
-        case NetworkType::FlexRay: return DAX_PROTOCOL_FLEXRAY;
+        case NetworkType::SingleWireCan:
+            return DAX_PROTOCOL_CAN;
+        case NetworkType::Lin:
+            return DAX_PROTOCOL_LIN;
+        case NetworkType::Iso9141:
+            return DAX_PROTOCOL_ISO9141;
+        case NetworkType::J1850Vpw:
+            return DAX_PROTOCOL_J1850_VPW;
+        case NetworkType::J1708:
+            return DAX_PROTOCOL_J1708;
+        case NetworkType::Cgi:
+            return DAX_PROTOCOL_CGI;
+        case NetworkType::FlexRay:
+            return DAX_PROTOCOL_FLEXRAY;
         case NetworkType::Ethernet:
-        case NetworkType::AutomotiveEthernet: return DAX_PROTOCOL_ETHERNET;
-        case NetworkType::I2c: return DAX_PROTOCOL_I2C;
-        case NetworkType::A2b: return DAX_PROTOCOL_A2B;
-        case NetworkType::Spi: return DAX_PROTOCOL_SPI;
-        case NetworkType::Mdio: return DAX_PROTOCOL_MDIO;
-        case NetworkType::WirelessBms: return DAX_PROTOCOL_WIRELESS_BMS;
-        case NetworkType::Most: return DAX_PROTOCOL_MOST;
-        case NetworkType::Uart: return DAX_PROTOCOL_UART;
+        case NetworkType::AutomotiveEthernet:
+            return DAX_PROTOCOL_ETHERNET;
+        case NetworkType::I2c:
+            return DAX_PROTOCOL_I2C;
+        case NetworkType::A2b:
+            return DAX_PROTOCOL_A2B;
+        case NetworkType::Spi:
+            return DAX_PROTOCOL_SPI;
+        case NetworkType::Mdio:
+            return DAX_PROTOCOL_MDIO;
+        case NetworkType::WirelessBms:
+            return DAX_PROTOCOL_WIRELESS_BMS;
+        case NetworkType::Most:
+            return DAX_PROTOCOL_MOST;
+        case NetworkType::Uart:
+            return DAX_PROTOCOL_UART;
         case NetworkType::Unknown:
-        case NetworkType::Device: break;
+        case NetworkType::Device:
+            break;
     }
     return DAX_PROTOCOL_OF_NETWORK;
 }

@@ -15,7 +15,8 @@ void ForEachBlock(MutableByteView bytes, Transform&& transform) {
         ByteReader reader(bytes);
         XteaBlock block = {reader.U32Le().value_or(0), reader.U32Le().value_or(0)};
         transform(block);
-        for (size_t i = 0; i < sizeof(XteaBlock); ++i) bytes[i] = static_cast<uint8_t>(block[i / 4] >> 8 * (i % 4));
+        for (size_t i = 0; i < sizeof(XteaBlock); ++i)
+            bytes[i] = static_cast<uint8_t>(block[i / 4] >> 8 * (i % 4));
     }
 }
 

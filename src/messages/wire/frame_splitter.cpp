@@ -26,7 +26,8 @@ constexpr Cut Whole(ByteView bytes) {
 
 Cut TakeMessage(ByteView bytes, size_t header_size, Frame& frame) {
     if (bytes.size() < header_size + kMessageTrailerSize) return kNoFrame;
-    if (bytes.back() != kMessageEnd || FrameChecksum(bytes.subspan(1, bytes.size() - 2)) != 0) return kBadChecksum;
+    if (bytes.back() != kMessageEnd || FrameChecksum(bytes.subspan(1, bytes.size() - 2)) != 0)
+        return kBadChecksum;
     frame = {.kind = Frame::Kind::Message,
              .code = 0,
              .data = bytes.subspan(header_size, bytes.size() - header_size - kMessageTrailerSize)};
@@ -52,12 +53,15 @@ Cut TakeExtended(ByteView bytes, size_t header_size, Frame& frame) {
 
 Cut TakeLongCommand(ByteView bytes, Command command, Frame& frame) {
     switch (command) {
-        case Command::Transmit: return TakeMessage(bytes, kLongCommandHeaderSize, frame);
+        case Command::Transmit:
+            return TakeMessage(bytes, kLongCommandHeaderSize, frame);
         case Command::TransmitUnchecked:
             frame = {.kind = Frame::Kind::Message, .code = 0, .data = bytes.subspan(kLongCommandHeaderSize)};
             return Whole(bytes);
-        case Command::Extended: return TakeExtended(bytes, kLongCommandHeaderSize, frame);
-        default: return TakeCommand(bytes, kLongCommandHeaderSize - 1, frame);
+        case Command::Extended:
+            return TakeExtended(bytes, kLongCommandHeaderSize, frame);
+        default:
+            return TakeCommand(bytes, kLongCommandHeaderSize - 1, frame);
     }
 }
 
@@ -88,7 +92,8 @@ Cut CutResponse(ByteView stream, Frame& frame) {
     const ResponseKind kind{header.U16Le().value_or(0)};
     if (!header.Ok()) return kIncomplete;
     // Judged before waiting for the rest: noise must not hold up the frames behind it.
-    const bool known = kind == ResponseKind::Message || kind == ResponseKind::Reply || kind == ResponseKind::Extended;
+    const bool known =
+        kind == ResponseKind::Message || kind == ResponseKind::Reply || kind == ResponseKind::Extended;
     if (!known || size > kMaxFrameSize) return kNoFrame;
     if (stream.size() < size) return kIncomplete;
 
@@ -103,7 +108,8 @@ Cut CutFrame(ByteView stream, Direction direction, Frame& frame) {
     if (stream.size() < 2) return kIncomplete;
     const uint8_t header = stream[1];
     if (header == kResponseHeader && direction == Direction::ToHost) return CutResponse(stream, frame);
-    if (header == kCommandHeader) return direction == Direction::ToDevice ? CutLongCommand(stream, frame) : kNoFrame;
+    if (header == kCommandHeader)
+        return direction == Direction::ToDevice ? CutLongCommand(stream, frame) : kNoFrame;
     return (header & 0x0F) == kCommandHeader ? CutShort(stream, header >> 4, frame) : kNoFrame;
 }
 

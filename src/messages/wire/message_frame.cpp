@@ -84,7 +84,8 @@ public:
 
     void Apply(const TransmitFormat& format) {
         if (body_.protocol == DAX_PROTOCOL_OF_NETWORK) body_.protocol = format.default_protocol;
-        if (!format.pad_can_fd || body_.protocol != DAX_PROTOCOL_CAN_FD || payload_.size() <= kShortDataSize) return;
+        if (!format.pad_can_fd || body_.protocol != DAX_PROTOCOL_CAN_FD || payload_.size() <= kShortDataSize)
+            return;
         const auto* length = std::lower_bound(kCanFdLengths.begin(), kCanFdLengths.end(), payload_.size());
         if (length == kCanFdLengths.end()) return;
         body_.data_length = *length;
@@ -92,12 +93,14 @@ public:
     }
 
     size_t Size() const {
-        return sizeof body_ + ((body_.flags & kHasDetails) != 0 ? sizeof details_ : 0) + payload_.size() + padding_;
+        return sizeof body_ + ((body_.flags & kHasDetails) != 0 ? sizeof details_ : 0) + payload_.size() +
+               padding_;
     }
 
     void WriteTo(uint8_t* out) const {
         out = std::copy_n(BytesOf(body_).data(), sizeof body_, out);
-        if ((body_.flags & kHasDetails) != 0) out = std::copy_n(BytesOf(details_).data(), sizeof details_, out);
+        if ((body_.flags & kHasDetails) != 0)
+            out = std::copy_n(BytesOf(details_).data(), sizeof details_, out);
         if (!payload_.empty()) std::fill_n(std::copy(payload_.begin(), payload_.end(), out), padding_, 0);
     }
 
@@ -148,14 +151,16 @@ ByteView LongPayload(const DaxMessage& message) {
 }
 
 bool IsEncodable(const DaxMessage& message) {
-    if (HasLongPayload(message)) return message.extraData != nullptr && LongLength(message) <= kMaxMessagePayload;
+    if (HasLongPayload(message))
+        return message.extraData != nullptr && LongLength(message) <= kMaxMessagePayload;
     return message.dataLength <= kShortDataSize;
 }
 
 size_t EncodeTransmit(const DaxMessage& message, const TransmitFormat& format, MutableByteView out) {
     Contents contents(message, format.network_id);
     contents.Apply(format);
-    const size_t size = kLongCommandHeaderSize + contents.Size() + (format.checksum ? kMessageTrailerSize : 0);
+    const size_t size =
+        kLongCommandHeaderSize + contents.Size() + (format.checksum ? kMessageTrailerSize : 0);
     if (size > out.size()) return 0;
 
     WriteFrameStart(out, kCommandHeader, size + 1);
@@ -182,7 +187,8 @@ void AppendReceived(const DaxMessage& message, Bytes& out) {
 bool DecodeMessage(Direction direction, ByteView data, DaxMessage& message) {
     message = {};
     ByteReader reader(data);
-    if (direction == Direction::ToHost) SetMessageHardwareTime(message, reader.Record<uint64_t>().value_or(0));
+    if (direction == Direction::ToHost)
+        SetMessageHardwareTime(message, reader.Record<uint64_t>().value_or(0));
     const auto body = reader.Record<Body>();
     if (!body) return false;
     ReadBody(*body, message);

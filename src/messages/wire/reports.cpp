@@ -56,14 +56,13 @@ std::optional<StatusBlock> StatusBlock::Decode(ByteView data) {
 
 Bytes HardwareVersionInfo::Encode() const {
     ByteWriter data;
-    return data.Append(BytesOf(board)).Append(BytesOf(bootloader)).Append(BytesOf(interface_code)).U8(device_id).Take();
+    return data.Append(BytesOf(board)).Append(BytesOf(bootloader)).U8(device_id).Take();
 }
 
 std::optional<HardwareVersionInfo> HardwareVersionInfo::Decode(ByteView data) {
     ByteReader reader(data);
     const HardwareVersionInfo info{.board = ReadVersion(reader),
                                    .bootloader = ReadVersion(reader),
-                                   .interface_code = ReadVersion(reader),
                                    .device_id = reader.U8().value_or(0)};
     return IfComplete(reader, info);
 }
@@ -88,7 +87,11 @@ Bytes ModuleVersion::Encode() const {
     constexpr uint32_t kPresent = 1;
     constexpr uint32_t kHasSecondVersion = 2;
     ByteWriter data;
-    data.Fill(8).U8(chip_id).Fill(3).Append(BytesOf(version)).Append(BytesOf(second_version.value_or(MajorMinor{})));
+    data.Fill(8)
+        .U8(chip_id)
+        .Fill(3)
+        .Append(BytesOf(version))
+        .Append(BytesOf(second_version.value_or(MajorMinor{})));
     return data.Fill(16).U32Le(chip_id == 0 ? 0 : kPresent | (second_version ? kHasSecondVersion : 0)).Take();
 }
 
@@ -121,7 +124,8 @@ std::optional<std::vector<NetworkMacAddress>> DecodeMacAddresses(ByteView data) 
     ByteReader reader(data);
     std::vector<NetworkMacAddress> addresses;
     for (size_t left = reader.U16Le().value_or(0); left > 0 && reader.Ok(); --left) {
-        addresses.push_back({.network_id = reader.U16Le().value_or(0), .address = reader.Record<Mac>().value_or(Mac{})});
+        addresses.push_back(
+            {.network_id = reader.U16Le().value_or(0), .address = reader.Record<Mac>().value_or(Mac{})});
     }
     return IfComplete(reader, std::move(addresses));
 }

@@ -36,7 +36,6 @@ struct StatusBlock {
 struct HardwareVersionInfo {
     MajorMinor board;
     MajorMinor bootloader;
-    MajorMinor interface_code;
     uint8_t device_id = 0;
 
     Bytes Encode() const;
