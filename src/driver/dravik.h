@@ -162,7 +162,7 @@ private:
     OpenParameters GetOpenParameters() const;
     std::optional<Error> Connect(const OpenParameters& parameters);
     std::optional<Error> OpenLink(const OpenParameters& parameters);
-    void MakePort(const DaxDevice& record);
+    void LendTransportToPort();
     void CompleteRecord();
     void Disconnect();
 

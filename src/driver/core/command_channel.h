@@ -39,8 +39,6 @@ struct Answer {
 
 class CommandChannel {
 public:
-    static constexpr size_t kMaxUnclaimed = 500;
-
     CommandChannel(TransmitQueue& queue, ErrorQueue& errors) : queue_(queue), errors_(errors) {}
 
     // Sends a command that has no answer; true when it was queued.
@@ -52,6 +50,9 @@ public:
     // error.
     Answer Request(Command command, ByteView data = {}, RequestOptions options = {});
     Answer Request(ExtendedCommand command, ByteView data = {}, RequestOptions options = {});
+
+    // How many channels the link has; 0 while it is closed.
+    uint32_t ChannelCount() const { return queue_.ChannelCount(); }
 
     // The short answers that no request was waiting for, oldest first.
     std::vector<DaxCommandMessage> TakeUnclaimed();

@@ -17,7 +17,7 @@
 
 namespace vyrdax {
 
-class DeviceClock : private TimeSyncDevice {
+class DeviceClock {
 public:
     DeviceClock(TransmitQueue& queue, CommandChannel& commands) : queue_(queue), commands_(commands) {}
 
@@ -29,7 +29,7 @@ public:
 
     // The device's time. RequestHWTime asks and waits; the other two do the same in two steps.
     std::optional<uint64_t> RequestHWTime();
-    bool SendHWTimeRequest(bool forget_earlier_answer);
+    bool SendHWTimeRequest();
     std::optional<uint64_t> ReceiveHWTimeResponse(Milliseconds timeout);
 
     // The record's hardware time in seconds. Before the first connect a tick counts as 10 µs.
@@ -43,21 +43,21 @@ public:
 
     // Returns how long the thread may wait for data.
     Milliseconds Poll();
-    // Whether the synchroniser or SendHWTimeRequest may have asked for it.
+    // Asks for the time only to hear from the device.
+    void Probe();
+    // Whether this object had asked for it.
     bool OnTimeAnswer(ByteView data);
     void Stamp(std::span<DaxMessage> messages);
 
 private:
-    size_t GetTxFifoCount() override { return queue_.Waiting(kMainChannel); }
-    bool IsConnected() override { return connected_; }
-    void SendHWTimeRequest() override;
-    void TransmitTimeRequest(const DaxMessage& request) override;
+    class SyncRequests;
 
     uint64_t ToTicks(uint64_t device_time) const;
 
     TransmitQueue& queue_;
     CommandChannel& commands_;
     cvyrSystemTimeSync sync_;
+    bool probed_ = false;  // the receive thread's
     std::atomic<bool> synchronising_ = false;
     std::atomic<bool> scales_timestamps_ = false;
     std::atomic<bool> connected_ = false;

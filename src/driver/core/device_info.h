@@ -2,6 +2,8 @@
 // Any thread may use it; facts leave it as copies.
 #pragma once
 
+#include <vyrdax/firmware.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -32,7 +34,7 @@ public:
     // The authenticity handshake. Returns the reason of a failure.
     std::optional<Error> Authenticate();
     // Everything else that a connect reads, likewise.
-    std::optional<Error> ReadAtConnect(uint32_t open_option, uint32_t channel_count);
+    std::optional<Error> ReadAtConnect(uint32_t open_option);
     bool RequestStatusBlock(uint32_t open_option = 0);
     bool RequestHardwareVersionInfo();
     bool RequestSlaveVersions();
@@ -48,6 +50,8 @@ public:
     MacBytes GetNetworkMacAddress(NetworkId network_id) const;
     MacBytes GetMainMacAddress() const;
 
+    // What the host is told of the running firmware; nothing before a connect.
+    std::optional<DaxFirmwareInfo> GetHWFirmwareInfo();
     std::vector<ChipVersion> GetChipVersions();
     ChipVersionMap GetChipVersionMap();
     // The components that the device lists or else its chips. `refresh` asks the device first.
@@ -65,13 +69,11 @@ private:
         std::optional<HardwareVersionInfo> hardware;
         VersionBlock versions{};
         ExtendedVersionBlock modules;
-        std::array<uint8_t, kChannelCount> board_ids{};
         std::vector<NetworkMacAddress> mac_addresses;
     };
 
-    std::optional<Error> RequestVersions(DevicePort& port, uint32_t channel_count);
+    std::optional<Error> RequestVersions(DevicePort& port);
     bool RequestModuleVersions(uint32_t channel);
-    void RequestComponentVersions(DevicePort& port);
     void RequestOptionalFacts(DevicePort& port);
 
     CommandChannel& commands_;
@@ -79,7 +81,6 @@ private:
 
     mutable std::mutex mutex_;  // guards all below; never held across a request
     std::shared_ptr<DevicePort> port_;
-    uint32_t channel_count_ = 1;
     Facts facts_;
 };
 

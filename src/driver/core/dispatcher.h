@@ -29,6 +29,7 @@ public:
 
     Milliseconds OnPass() override { return to_.clock.Poll(); }
     void OnFrames(FrameSplitter& splitter, uint32_t channel) override;
+    void OnSilence() override { to_.clock.Probe(); }
     void OnLinkDown() override;
 
 private:

@@ -27,6 +27,8 @@ public:
     virtual Milliseconds OnPass() = 0;
     // Bytes have gone into the channel's splitter: take its frames out.
     virtual void OnFrames(FrameSplitter& splitter, uint32_t channel) = 0;
+    // The device has been quiet for a good part of the disconnect time-out: give it something to answer.
+    virtual void OnSilence() = 0;
     // Nothing more will come. Called on whichever thread finds that out, perhaps more than once.
     virtual void OnLinkDown() = 0;
 
@@ -37,6 +39,7 @@ protected:
 class Link {
 public:
     Link(ErrorQueue& errors, LinkListener& listener);
+    // Close it first: the listener may be gone by now.
     ~Link();
 
     // Changing the state.
@@ -48,7 +51,7 @@ public:
     // Discards what the device is still sending. Only before StartReceiving.
     std::optional<Error> WaitForQuietLine(Milliseconds limit);
     std::optional<Error> StartReceiving(Milliseconds disconnect_timeout);
-    // Sends what is queued, for ten seconds at most, stops the threads and closes the transport.
+    // Drains, stops the threads and closes the transport.
     void Close();
 
     // For any thread.
@@ -59,6 +62,8 @@ public:
     void WatchForSilence(bool on);
 
     TransmitQueue& Queue() { return queue_; }
+    // Waits, for ten seconds at most, until all that is queued has left the transport.
+    bool Drain();
     // Past the queue, on the main channel.
     bool WriteNow(ByteView frame);
 

@@ -86,7 +86,7 @@ private:
     std::condition_variable progress_;
     Batches queued_;
     std::array<size_t, kChannelCount> being_written_{};
-    uint64_t takes_ = 0;
+    std::array<uint64_t, kChannelCount> takes_{};
     uint32_t channel_count_ = 0;  // 0 while closed
     bool held_ = false;
     bool woken_ = false;

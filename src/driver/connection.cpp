@@ -1,0 +1,195 @@
+// Opening and closing a device.
+#include <algorithm>
+
+#include "catalogue/device_records.h"
+#include "catalogue/error_texts.h"
+#include "discovery/find_devices.h"
+#include "driver/dravik.h"
+#include "platform/options/options.h"
+#include "platform/os/system.h"
+#include "platform/text/encoding.h"
+
+namespace vyrdax {
+namespace {
+
+constexpr int32_t kDefaultDisconnectTimeoutMs = 3000;
+
+// These are told of a close by a frame that they do not answer.
+constexpr DeviceType kShutDownByFrame[] = {DeviceType::Pellmark4_2EL, DeviceType::Pellmark4_IND,
+                                           DeviceType::Tovel, DeviceType::Pellmark4_4};
+
+Milliseconds ReadDisconnectTimeout() {
+    const int32_t value = ReadIntOption("DisconnectTimeout", kDefaultDisconnectTimeoutMs);
+    return Milliseconds(value > 0 ? value : kDefaultDisconnectTimeoutMs);
+}
+
+}  // namespace
+
+bool cvyrDravik::OpenDevice(const DaxDevice* record) {
+    const auto lock = LockConnection();
+    // First, or the device would be found held by this very driver.
+    Disconnect();
+    DaxDevice device = record ? *record : GetDaxDevice();
+    SetDaxDevice(device);
+    if (!keeps_transport_) {
+        const auto found = RefindDevice(device);
+        if (!found) return Fail(Error::ConnectFailed);
+        SetDaxDevice(device = *found);
+    }
+    if (static_cast<int32_t>(device.clientCount) >= static_cast<int32_t>(device.clientLimit)) {
+        return Fail(Error::DeviceInUse);
+    }
+    return ConnectDevice();
+}
+
+bool cvyrDravik::OpenFromDaxDeviceShort(const DaxDeviceShort* record) {
+    if (!record) return OpenDevice();
+    const DaxDevice widened = WidenRecord(*record);
+    return OpenDevice(&widened);
+}
+
+bool cvyrDravik::ConnectDevice() {
+    const auto lock = LockConnection();
+    Disconnect();
+    const std::optional<Error> error = Connect(GetOpenParameters());
+    if (!error) return true;
+
+    const bool can_retry =
+        link_.WithTransport(true, [](auto& transport) { return transport.CanRetryConnect(); });
+    Disconnect();
+    Fail(*error);
+    // Nothing at all has answered: the transport may know that the device only lacks power.
+    if (error == Error::GetSerialNumberFailed)
+        SetLastAPIError(can_retry ? Error::ConnectFailed : Error::NoVehiclePower);
+    return false;
+}
+
+std::optional<Error> cvyrDravik::Connect(const OpenParameters& parameters) {
+    if (const auto error = OpenLink(parameters)) return error;
+    if (const auto error = info_.Authenticate()) return error;
+    if (const auto error = info_.ReadAtConnect(parameters.open_option)) return error;
+    if (parameters.network_timeouts) commands_.Send(Command::NetworkTimeouts, *parameters.network_timeouts);
+    // A device whose settings cannot be read can still be given new ones, or new firmware.
+    settings_.ReadDeviceSettings(kMainChannel);
+    if (IsDisconnected()) return Error::DeviceDisconnected;
+
+    const bool symbol_traffic = info_.GetStatusBlock().value_or(StatusBlock{}).t1s_symbol_traffic;
+    link_.WithTransport(false, [&](cvyrdaxDevice& transport) {
+        transport.SetT1SSymbolTrafficMode(symbol_traffic);
+        return true;
+    });
+    CompleteRecord();
+    clock_.SetConnected();
+    connected_ = true;
+    return std::nullopt;
+}
+
+std::optional<Error> cvyrDravik::OpenLink(const OpenParameters& parameters) {
+    const std::shared_ptr<DevicePort> port = CreateDevicePort(parameters.record);
+    info_.Reset(port);
+    if (!port || port->GetGeneration() != kDirectGeneration) return Error::UnknownDeviceType;
+    if (!keeps_transport_) link_.SetTransport(port->CreateTransport());
+    LendTransportToPort();
+
+    if (const auto error = link_.Open()) return error;
+    EnableNetworkComm(false);
+    if (const auto error = link_.WaitForQuietLine(parameters.patient ? 10'000ms : 150ms)) return error;
+
+    clock_.Reset(port->ScalesTimestamps());
+    received_.Clear();
+    received_.SetStopped(false);
+    return link_.StartReceiving(ReadDisconnectTimeout());
+}
+
+void cvyrDravik::LendTransportToPort() {
+    const auto port = GetDevicePort();
+    if (!port) return;
+    link_.WithTransport(false, [&](cvyrdaxDevice& transport) {
+        port->SetTransport(transport);
+        return true;
+    });
+}
+
+void cvyrDravik::CompleteRecord() {
+    const StatusBlock status = info_.GetStatusBlock().value_or(StatusBlock{});
+    const MajorMinor board = info_.GetHardwareVersionInfo().value_or(HardwareVersionInfo{}).board;
+    const MacBytes mac = info_.GetMainMacAddress();
+
+    const std::lock_guard lock(parameters_mutex_);
+    DaxDevice& record = parameters_.record;
+    if (record.networkAttached == 0) CopyBytes(mac, record.macAddress);
+    record.firmwareMajor = status.firmware.major;
+    record.firmwareMinor = status.firmware.minor;
+    record.statusFlag = status.script_running;
+    const DeviceType type{record.deviceType};
+    if (type == DeviceType::Quarrin || type == DeviceType::Tovel) {
+        record.interfaceCode = static_cast<uint16_t>(board.major << 8 | board.minor);
+    }
+}
+
+bool cvyrDravik::AuthenticateDevice() {
+    const auto error = info_.Authenticate();
+    return !error || Fail(*error);
+}
+
+bool cvyrDravik::SetupNetworkEnables(NetworkEnableMode mode) {
+    return commands_.Request(Command::NetworkEnables, BytesOf(mode), {.timeout = 1000ms}).Ok();
+}
+
+bool cvyrDravik::RequestEnterBootloader(uint32_t channel) {
+    return commands_.Send(Command::EnterBootloader, {}, channel);
+}
+
+void cvyrDravik::ClosePortPrepare() {
+    if (IsDisconnected()) return;
+    const DeviceType type{GetDaxDevice().deviceType};
+    if (std::find(std::begin(kShutDownByFrame), std::end(kShutDownByFrame), type) ==
+        std::end(kShutDownByFrame)) {
+        SetupNetworkEnables(NetworkEnableMode::HostLeaving);
+        return;
+    }
+    // The frame must not overtake what the host has already transmitted.
+    link_.Drain();
+    link_.WriteNow(DeviceCommandFrame(Command::Shutdown, std::array<uint8_t, 1>{}).View());
+}
+
+void cvyrDravik::CloseDevice(bool report_errors) {
+    const auto lock = LockConnection();
+    Disconnect();
+    if (!report_errors) return;
+    for (const Error code : GetErrorMessages())
+        os::WriteDebuggerOutput(ToUtf8(DescribeError(code).short_text));
+}
+
+void cvyrDravik::Disconnect() {
+    connected_ = false;
+    // Otherwise the service would count this client as a listener for ever.
+    if (traffic_on_ && !IsDisconnected()) EnableNetworkComm(false);
+    traffic_on_ = false;
+    link_.Close();
+}
+
+bool cvyrDravik::IsTransportOpen() const {
+    return link_.WithTransport(false, [](const cvyrdaxDevice& transport) { return transport.IsOpen(); });
+}
+
+std::optional<DeviceType> cvyrDravik::GetTransportDeviceType() const {
+    return link_.WithTransport(std::optional<DeviceType>(),
+                               [](auto& transport) { return transport.GetDeviceType(); });
+}
+
+std::unique_ptr<cvyrdaxDevice> cvyrDravik::CloneTransport() const {
+    return link_.WithTransport(std::unique_ptr<cvyrdaxDevice>(),
+                               [](auto& transport) { return transport.Clone(); });
+}
+
+void cvyrDravik::AdoptTransport(std::unique_ptr<cvyrdaxDevice> transport) {
+    const auto lock = LockConnection();
+    Disconnect();
+    keeps_transport_ = transport != nullptr;
+    link_.SetTransport(std::move(transport));
+    if (!GetDevicePort()) info_.Reset(CreateDevicePort(GetDaxDevice()));
+    LendTransportToPort();
+}
+
+}  // namespace vyrdax

@@ -1,0 +1,95 @@
+#include "driver/core/command_channel.h"
+
+#include <utility>
+
+#include "messages/wire/reports.h"
+
+namespace vyrdax {
+
+bool CommandChannel::Send(Command command, ByteView data, uint32_t channel) {
+    return data.size() <= kMaxFrameData &&
+           queue_.Push(channel, EncodeCommand(command, data)) == TransmitQueue::Result::Queued;
+}
+
+bool CommandChannel::Send(ExtendedCommand command, ByteView data, uint32_t channel) {
+    return data.size() <= kMaxFrameData &&
+           queue_.Push(channel, EncodeCommand(command, data)) == TransmitQueue::Result::Queued;
+}
+
+Answer CommandChannel::Request(Command command, ByteView data, RequestOptions options) {
+    if (data.size() > kMaxFrameData) return {};
+    return Exchange(
+        {.kind = Frame::Kind::Command, .code = static_cast<uint16_t>(command), .channel = options.channel},
+        EncodeCommand(command, data), options.timeout);
+}
+
+Answer CommandChannel::Request(ExtendedCommand command, ByteView data, RequestOptions options) {
+    if (data.size() > kMaxFrameData) return {};
+    return Exchange(
+        {.kind = Frame::Kind::Extended, .code = static_cast<uint16_t>(command), .channel = options.channel},
+        EncodeCommand(command, data), options.timeout);
+}
+
+Answer CommandChannel::Exchange(const Awaited& awaited, ByteView frame, Milliseconds timeout) {
+    const std::lock_guard turn(turn_);
+    std::unique_lock lock(mutex_);
+    awaited_ = awaited;
+    answer_.reset();
+    lock.unlock();
+
+    const bool sent = queue_.Push(awaited.channel, frame) == TransmitQueue::Result::Queued;
+    queue_.Wake();
+
+    lock.lock();
+    if (sent) answered_.wait_for(lock, Deadline(timeout).Remaining(), [&] { return answer_.has_value(); });
+    awaited_.reset();
+    if (!sent) return {};
+    return answer_ ? std::move(*answer_) : Answer{.outcome = Answer::Outcome::Silence};
+}
+
+bool CommandChannel::Offer(const Frame& frame, uint32_t channel) {
+    const auto verdict = Verdict::Decode(frame);
+    const Awaited subject{
+        .kind = frame.kind, .code = verdict ? verdict->code : frame.code, .channel = channel};
+    const CommandStatus status = verdict ? verdict->status : CommandStatus::Done;
+
+    const std::lock_guard lock(mutex_);
+    if (awaited_ != subject) return false;
+    if (status == CommandStatus::Busy) return true;
+    Answer answer{.outcome = status == CommandStatus::Done ? Answer::Outcome::Done : Answer::Outcome::Refused,
+                  .status = status};
+    if (!verdict) answer.data.assign(frame.data.begin(), frame.data.end());
+    Finish(std::move(answer));
+    return true;
+}
+
+void CommandChannel::Abort() {
+    const std::lock_guard lock(mutex_);
+    if (awaited_) Finish({.outcome = Answer::Outcome::Silence});
+}
+
+void CommandChannel::Finish(Answer answer) {
+    awaited_.reset();
+    answer_ = std::move(answer);
+    answered_.notify_one();
+}
+
+void CommandChannel::KeepUnclaimed(const Frame& frame) {
+    if (frame.kind != Frame::Kind::Command || frame.data.size() > DAX_MAX_COMMAND_DATA) return;
+    DaxCommandMessage message{.command = static_cast<uint8_t>(frame.code)};
+    message.length = static_cast<uint8_t>(CopyBytes(frame.data, message.data));
+
+    const std::lock_guard lock(mutex_);
+    if (unclaimed_.size() < DAX_MAX_COMMAND_MESSAGES) {
+        unclaimed_.push_back(message);
+    } else {
+        errors_.Add(Error::RxCommandBufferOverflow);
+    }
+}
+
+std::vector<DaxCommandMessage> CommandChannel::TakeUnclaimed() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(unclaimed_, {});
+}
+
+}  // namespace vyrdax

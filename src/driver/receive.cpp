@@ -1,0 +1,30 @@
+// Handing received records to the host.
+#include <algorithm>
+
+#include "driver/dravik.h"
+
+namespace vyrdax {
+
+bool cvyrDravik::ReadOutMessages(std::vector<DaxMessage>& messages) {
+    // Asked first: a caller that is told that the link is down has then been given its last record.
+    const bool up = CheckLink("cvyrDravik::ReadOutMessages");
+    received_.ReadOut(messages);
+    if (up) KeepAlive();
+    return up;
+}
+
+bool cvyrDravik::WaitForRxMessagesWithTimeOut(Milliseconds timeout) {
+    const bool waiting = received_.Wait(std::max(timeout, 1ms));
+    return CheckLink("cvyrDravik::WaitForRxMessagesWithTimeOut") && waiting;
+}
+
+void cvyrDravik::EnableNetworkRXQueue() {
+    received_.Clear();
+    received_.SetEnabled(true);
+}
+
+void cvyrDravik::ConfigureNetworkMsgQueue(bool reset) {
+    if (reset) received_.Clear();
+}
+
+}  // namespace vyrdax
