@@ -71,12 +71,12 @@ void CLogging::Stop() {
         }
         changed_.notify_one();
         writer_.join();
+        queue_ = std::vector<std::string>();
     } else {
         // A forked copy of the host has no writer to wait for.
         accepting_ = false;
         std::construct_at(&writer_);
     }
-    queue_ = std::vector<std::string>();
     file_.Reset();
 }
 

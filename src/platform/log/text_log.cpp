@@ -4,10 +4,11 @@
 
 #include "platform/no_destructor.h"
 #include "platform/options/options.h"
+#include "platform/os/local_time.h"
 #include "platform/os/shared_file.h"
 #include "platform/os/system.h"
 #include "platform/text/encoding.h"
-#include "platform/text/number_parsing.h"
+#include "platform/text/format.h"
 #include "platform/text/strings.h"
 #include "platform/time/time_text.h"
 
@@ -58,7 +59,10 @@ void LogMessageW(LogLevel level, std::u16string_view tag, std::u16string_view te
 }
 
 std::string FormatLogLine(LogLevel level, std::string_view tag, std::string_view text) {
-    return os::FormatLocalTime("[%F %T] ") + FormatMessage(level, tag, text) + '\n';
+    const std::tm now = os::LocalFields(std::time(nullptr)).value_or(std::tm{});
+    return Format("[%04d-%02d-%02d %02d:%02d:%02d] ", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                  now.tm_hour, now.tm_min, now.tm_sec) +
+           FormatMessage(level, tag, text) + '\n';
 }
 
 void ProblemLog::Add(std::string_view source, std::string_view message, uint32_t number,

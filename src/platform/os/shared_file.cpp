@@ -11,17 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/os/files.h"
+
 namespace vyrdax::os {
 namespace {
 
 constexpr size_t kMaxFileSize = size_t{64} << 20;
 constexpr Milliseconds kLockTimeout = 30s;
-
-std::string NativePath(std::string_view path) {
-    std::string native(path);
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return native;
-}
 
 // Writes `content` to a new file beside `path` and has `publish` give it its name.
 bool WriteBeside(const std::string& path, std::string_view content, mode_t mode,

@@ -3,7 +3,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -37,17 +36,6 @@ Milliseconds Uptime() {
     timespec time{};
     clock_gettime(CLOCK_BOOTTIME, &time);
     return std::chrono::floor<Milliseconds>(std::chrono::seconds(time.tv_sec) + Duration(time.tv_nsec));
-}
-
-std::string FormatLocalTime(const char* format) {
-    const time_t now = time(nullptr);
-    tm fields{};
-    localtime_r(&now, &fields);
-    std::array<char, 100> text{};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return {text.data(), strftime(text.data(), text.size(), format, &fields)};
-#pragma GCC diagnostic pop
 }
 
 std::string LastSystemErrorText() {

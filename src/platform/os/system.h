@@ -23,9 +23,6 @@ uint32_t UsableProcessorCount();
 // The time since the system started.
 Milliseconds Uptime();
 
-// The local date and time now, in a format of strftime. Use only numeric fields: names follow the locale.
-std::string FormatLocalTime(const char* format);
-
 // The system's text for the calling thread's last failed system call.
 std::string LastSystemErrorText();
 

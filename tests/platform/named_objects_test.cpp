@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "platform/ipc/shared_memory_block.h"
+#include "platform/threads/event.h"
+#include "tests/support/other_process.h"
+#include "tests/support/test_paths.h"
+
+namespace vyrdax {
+namespace {
+
+using os::NamedObject;
+
+Bytes Content(SharedMemoryBlock& block) {
+    Bytes bytes(64);
+    bytes.resize(block.Read(bytes, 30s).value_or(0));
+    return bytes;
+}
+
+bool AnotherThreadCanLock(const char* name) {
+    return std::async(std::launch::async,
+                      [name] {
+                          SharedMemoryBlock block;
+                          return block.Open(name, 1) && block.Lock(0ms);
+                      })
+        .get();
+}
+
+TEST(SharedMemory, AKilledHolderBlocksNobodyAndTheLastOneTakesTheBlockAlong) {
+    const auto write_and_lock = [] {
+        SharedMemoryBlock block;
+        if (block.Create("block", 4) && block.Lock(30s)) block.WriteLocked(Bytes{1, 2, 3, 4});
+        return block;
+    };
+    SharedMemoryBlock block;
+    test::OtherProcess first(write_and_lock);
+    ASSERT_TRUE(block.Create("block", 4));
+    EXPECT_FALSE(block.Lock(20ms));
+    EXPECT_FALSE(block.Write(Bytes{9}, 0ms));
+    first.Kill();
+    EXPECT_EQ(Content(block), (Bytes{1, 2, 3, 4}));
+    block.Close();
+    EXPECT_TRUE(std::filesystem::is_empty(test::Root()));
+
+    test::OtherProcess last(write_and_lock);
+    EXPECT_TRUE(SharedMemoryBlock::Exists("block"));
+    last.Kill();
+    EXPECT_FALSE(SharedMemoryBlock::Exists("block"));
+    EXPECT_FALSE(block.Open("block", 4));
+    ASSERT_TRUE(block.Create("block", 4));
+    EXPECT_EQ(Content(block), Bytes(4));
+}
+
+TEST(SharedMemory, TheMutexBelongsToAThreadAndEachObjectReleasesOnlyItsOwnHold) {
+    SharedMemoryBlock holder;
+    SharedMemoryBlock other;
+    ASSERT_TRUE(holder.Create("block", 1) && other.Open("block", 1));
+    ASSERT_TRUE(holder.Lock(0ms) && holder.Lock(0ms));
+    EXPECT_TRUE(other.Write(Bytes{7}, 0ms));
+    other.Close();
+    EXPECT_FALSE(AnotherThreadCanLock("block"));
+    holder.Unlock();
+    EXPECT_TRUE(AnotherThreadCanLock("block"));
+    EXPECT_EQ(Content(holder), Bytes{7});
+}
+
+TEST(SharedMemory, RefusesWhatDoesNotFit) {
+    SharedMemoryBlock block;
+    Bytes buffer(4);
+    EXPECT_FALSE(block.Create(std::string(250, 'n'), 4));
+    EXPECT_FALSE(block.ReadLocked(buffer));
+    EXPECT_FALSE(block.WriteLocked(buffer));
+    EXPECT_FALSE(block.Lock(0ms));
+
+    const std::string name = "../" + std::string(246, 'n');
+    ASSERT_TRUE(block.Create(name, 4));
+    EXPECT_FALSE(SharedMemoryBlock::Exists(name.substr(0, 248) + 'm'));
+    EXPECT_FALSE(SharedMemoryBlock().Create(name, 5));
+    EXPECT_FALSE(block.Write(Bytes(5, 1), 0ms));
+    EXPECT_EQ(block.Read({}, 0ms), 0U);
+    EXPECT_EQ(Content(block), Bytes(4));
+}
+
+TEST(NamedObject, CountsTheLivingHoldersOfAllProcesses) {
+    test::OtherProcess other([] { return NamedObject::Create("name"); });
+    auto second = NamedObject::Create("name");
+    const auto third = NamedObject::Open("name");
+    EXPECT_EQ(NamedObject::HolderCount("name"), 3U);
+    second.reset();
+    EXPECT_EQ(NamedObject::HolderCount("name"), 2U);
+    other.Kill();
+    EXPECT_EQ(NamedObject::HolderCount("name"), 1U);
+}
+
+TEST(NamedObject, HoldersThatComeAndGoAlwaysMeetOnOneLock) {
+    std::atomic<int> inside = 0;
+    const auto churn = [&] {
+        for (int i = 0; i < 200; ++i) {
+            const auto object = NamedObject::Create("name");
+            ASSERT_TRUE(object);
+            if (!object->TryLock()) continue;
+            EXPECT_EQ(++inside, 1);
+            EXPECT_TRUE(NamedObject::Exists("name"));
+            --inside;
+        }
+    };
+    const std::jthread threads[] = {std::jthread(churn), std::jthread(churn), std::jthread(churn)};
+}
+
+TEST(NamedObject, APlantedLinkCannotTurnItOnAnotherFile) {
+    const auto victim = test::Root() / "victim";
+    test::WriteFile(victim, "precious");
+    std::filesystem::create_symlink(victim, test::Root() / "vyrdax.soft");
+    std::filesystem::create_hard_link(victim, test::Root() / "vyrdax.hard");
+    EXPECT_FALSE(NamedObject::Create("soft"));
+    EXPECT_FALSE(NamedObject::Create("hard"));
+    EXPECT_EQ(test::ReadFile(victim), "precious");
+}
+
+TEST(NamedEvent, KeepsTheKindAndStateThatItsCreatorGaveIt) {
+    test::OtherProcess creator([] { return std::make_unique<OEvent>("event", EventReset::Automatic, true); });
+    {
+        OEvent event("event", EventReset::Manual, false);
+        EXPECT_TRUE(event.Wait(0ms));
+        EXPECT_FALSE(event.Wait(2ms));
+        OEvent("event", EventReset::Manual, false).Set();
+        EXPECT_TRUE(event.Wait(kForever));
+    }
+    EXPECT_TRUE(OEvent::Exists("event"));
+    creator.Kill();
+    EXPECT_FALSE(OEvent::Exists("event"));
+}
+
+}  // namespace
+}  // namespace vyrdax
