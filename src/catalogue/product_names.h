@@ -20,7 +20,14 @@ std::string GetRecordProductName(const DaxDevice& record, bool omit_serial = fal
 std::string GetConnectionName(const DaxDevice& record);
 std::string GetAddressName(const DaxDevice& record);
 
-bool IsTcpRecord(const DaxDevice& record);
+constexpr bool IsTcpFlag(uint32_t flags) {
+    return (flags & DAX_DEVICE_TCP) != 0;
+}
+
+constexpr bool IsTcpRecord(const DaxDevice& record) {
+    return IsTcpFlag(record.flags);
+}
+
 std::string GetRecordIpAddressText(const DaxDevice& record);
 std::string GetRecordTcpPortText(const DaxDevice& record);
 

@@ -1,0 +1,74 @@
+// Chooses a model's images, and is the one place where a kind of bootloader becomes an object.
+#include "models/model_bootloader.h"
+
+#include <algorithm>
+
+#include "firmware/bundle/bundle.h"
+#include "firmware/images/image_table.h"
+
+namespace vyrdax {
+namespace {
+
+bool IsSingleChip(BootloaderKind kind) {
+    return kind == BootloaderKind::SingleChip || kind == BootloaderKind::Pelk42;
+}
+
+std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port, const BootloaderPlan& /*plan*/,
+                                                               const BootloaderContext& /*context*/) {
+    switch (port.GetModel().bootloader.kind) {
+        // These take the product name, the path of the row's one file, `flashed_as` or else that file's
+        // chip, and the settle delay.
+        case BootloaderKind::SingleChip:
+        case BootloaderKind::Pelk42:
+        // These take the device type and the paths.
+        case BootloaderKind::Pelk44:
+        case BootloaderKind::Pelk4El:
+        case BootloaderKind::Talmo3:
+        case BootloaderKind::DravikConnect:
+        case BootloaderKind::Mossel:
+        // These take the paths; the Quarrin's needs a QuarrinUsbDevice as its transport.
+        case BootloaderKind::Ambrel:
+        case BootloaderKind::Talmo2:
+        case BootloaderKind::Quarrin:
+        // These take the port and the buffers; the multi-chip one also the paths, and aborts on a failure.
+        case BootloaderKind::Zeb:
+        case BootloaderKind::ZebWithPeripheral:
+        case BootloaderKind::ZebMultiChip:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BootloaderPlan DevicePort::PlanBootloader(std::string_view image_folder) const {
+    BootloaderPlan plan;
+    for (const auto& [id, name] : model_.bootloader.files) {
+        plan.paths[id].append(image_folder).append(name.empty() ? GetFirmwareImageFileName(id) : name);
+    }
+    for (const ChipId id : model_.bootloader.bundle_images) {
+        for (const ImageRow& image : ImageTable()) {
+            if (std::ranges::count(image.chips, id) != 0) plan.buffers[id].push_back(GetBundleImage(image.key));
+        }
+    }
+    return plan;
+}
+
+std::optional<BootloaderPlan> DevicePort::PlanBootloaderOver(const ChipImagePaths& paths) const {
+    const BootloaderRule& rule = model_.bootloader;
+    if (IsSingleChip(rule.kind) && !paths.contains(rule.files[0].chip)) return std::nullopt;
+    return BootloaderPlan{.buffers = {}, .paths = paths};
+}
+
+std::unique_ptr<IDravik3GApplicationBootloader> DevicePort::CreateApplicationBootloader(
+    std::string_view image_folder, const BootloaderContext& context) {
+    return MakeBootloader(*this, PlanBootloader(image_folder), context);
+}
+
+std::unique_ptr<IDravik3GApplicationBootloader> DevicePort::NewApplicationBootloader(
+    const ChipImagePaths& paths, const BootloaderContext& context) {
+    const auto plan = PlanBootloaderOver(paths);
+    return plan ? MakeBootloader(*this, *plan, context) : nullptr;
+}
+
+}  // namespace vyrdax

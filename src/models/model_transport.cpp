@@ -1,0 +1,71 @@
+// The one place where a link becomes a transport.
+#include "models/model_transport.h"
+
+#include <utility>
+
+#include "catalogue/product_names.h"
+#include "transports/service/service_device.h"
+
+namespace vyrdax {
+namespace {
+
+bool IsMarkedFor(Link link, const DaxDevice& record) {
+    switch (link) {
+        case Link::Tcp:
+            return IsTcpRecord(record);
+        case Link::RawEthernet:
+            return record.networkAttached != 0;
+        case Link::Usb3:
+            return (record.flags & DAX_DEVICE_USB3) != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+Link ChooseLink(const LinkRule& rule, const DaxDevice& record) {
+    for (const Link link : rule.if_marked) {
+        if (IsMarkedFor(link, record)) return link;
+    }
+    return rule.otherwise;
+}
+
+std::unique_ptr<cvyrdaxDevice> DevicePort::CreateTransport() const {
+    if (model_.links.bypasses_service || !UseDeviceServer()) return CreateModelTransport();
+    return std::make_unique<DravikNexd::Device>(record_);
+}
+
+// Every transport takes the record's device type and serial number, and what is noted at its link.
+std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
+    switch (ChooseLink(model_.links, record_)) {
+        case Link::Tcp:          // GetIpAddressText, GetTcpPortText; portHandle is the local interface
+        case Link::RawEthernet:  // macAddress; portHandle is the adapter
+        case Link::Usb3:         // one pipe pair
+        case Link::Usb2:         // portHandle
+        case Link::ComPort:      // portHandle is the COM port
+        case Link::QuarrinUsb:   // portHandle is the COM port; interfaceCode
+        case Link::None:
+            break;
+    }
+    return nullptr;
+}
+
+void DevicePort::SetTransport(std::unique_ptr<cvyrdaxDevice> transport) {
+    const std::lock_guard lock(mutex_);
+    transport_ = transport.get();
+    // Closing the previous one may take time; as the argument, it ends after the lock.
+    std::swap(owned_transport_, transport);
+}
+
+void DevicePort::SetTransport(cvyrdaxDevice& transport) {
+    const std::lock_guard lock(mutex_);
+    transport_ = &transport;
+}
+
+cvyrdaxDevice* DevicePort::GetTransport() const {
+    const std::lock_guard lock(mutex_);
+    return transport_;
+}
+
+}  // namespace vyrdax
