@@ -13,8 +13,8 @@ namespace {
 
 // The DW CAN networks 9 to 16 are not among these.
 constexpr NetworkId kClockedCanNetworks[] = {
-    DAX_NETWORK_HS_CAN,  DAX_NETWORK_HS_CAN2, DAX_NETWORK_HS_CAN3, DAX_NETWORK_HS_CAN4,
-    DAX_NETWORK_HS_CAN5, DAX_NETWORK_HS_CAN6, DAX_NETWORK_HS_CAN7, DAX_NETWORK_MS_CAN,
+    DAX_NETWORK_HS_CAN,  DAX_NETWORK_HS_CAN2, DAX_NETWORK_HS_CAN3,  DAX_NETWORK_HS_CAN4,
+    DAX_NETWORK_HS_CAN5, DAX_NETWORK_HS_CAN6, DAX_NETWORK_HS_CAN7,  DAX_NETWORK_MS_CAN,
     DAX_NETWORK_SW_CAN,  DAX_NETWORK_SW_CAN2, DAX_NETWORK_LSFT_CAN, DAX_NETWORK_LSFT_CAN2,
 };
 
@@ -135,7 +135,8 @@ std::vector<ChipVersionEntry> DevicePort::GetComponentVersionList() const {
     return Facts()->components;
 }
 
-std::vector<ChipVersion> DevicePort::GetChipVersions(const VersionBlock& versions, ExtendedVersionBlock& extended) {
+std::vector<ChipVersion> DevicePort::GetChipVersions(const VersionBlock& versions,
+                                                     ExtendedVersionBlock& extended) {
     return ParseOnce(versions, extended, *Facts());
 }
 
@@ -149,13 +150,14 @@ ChipVersionMap DevicePort::GetChipVersionMap(const VersionBlock& versions, Exten
     return facts->chip_version_map;
 }
 
-const std::vector<ChipVersion>& DevicePort::ParseOnce(const VersionBlock& versions, ExtendedVersionBlock& extended,
-                                                      LearnedFacts& facts) {
+const std::vector<ChipVersion>& DevicePort::ParseOnce(const VersionBlock& versions,
+                                                      ExtendedVersionBlock& extended, LearnedFacts& facts) {
     if (facts.chip_versions.empty()) facts.chip_versions = ParseChipVersions(versions, extended, facts);
     return facts.chip_versions;
 }
 
-std::vector<ChipVersion> DevicePort::ParseChipVersions(const VersionBlock& versions, ExtendedVersionBlock& /*extended*/,
+std::vector<ChipVersion> DevicePort::ParseChipVersions(const VersionBlock& versions,
+                                                       ExtendedVersionBlock& /*extended*/,
                                                        LearnedFacts& facts) {
     std::vector<ChipVersion> chips;
     if (model_.prefers_component_versions && !facts.components.empty()) {
@@ -164,7 +166,8 @@ std::vector<ChipVersion> DevicePort::ParseChipVersions(const VersionBlock& versi
             if (component.valid) chips.push_back({component.chip_id, version.major, version.minor});
         }
     } else {
-        for (const auto& [id, pair] : model_.versions) chips.push_back({id, versions[pair].major, versions[pair].minor});
+        for (const auto& [id, pair] : model_.versions)
+            chips.push_back({id, versions[pair].major, versions[pair].minor});
     }
     return chips;
 }
@@ -176,7 +179,8 @@ void DevicePort::ClearVersionInfo() {
     facts->components.clear();
 }
 
-std::optional<StatusLayout> DevicePort::GetStatusLayout(ByteView /*report*/, const LearnedFacts& /*facts*/) const {
+std::optional<StatusLayout> DevicePort::GetStatusLayout(ByteView /*report*/,
+                                                        const LearnedFacts& /*facts*/) const {
     return model_.status;
 }
 
@@ -250,7 +254,9 @@ uint64_t DevicePort::GetImei() const {
 }
 
 void DevicePort::SetFeatureBits(std::span<const uint32_t> words) {
-    Facts()->feature_bits.emplace(words.begin(), words.end());
+    BitfieldHelper bits(words.size());
+    for (size_t i = 0; i < words.size(); ++i) bits.SetWord(i, words[i]);
+    Facts()->feature_bits = std::move(bits);
 }
 
 bool DevicePort::HasFeatureBits() const {
@@ -259,8 +265,7 @@ bool DevicePort::HasFeatureBits() const {
 
 bool DevicePort::IsFeatureSupported(uint16_t bit) const {
     const auto facts = Facts();
-    const auto& words = facts->feature_bits;
-    return words && bit / 32U < words->size() && ((*words)[bit / 32] >> bit % 32 & 1) != 0;
+    return facts->feature_bits && facts->feature_bits->TestBit(bit);
 }
 
 std::span<const ChipId> DevicePort::GetFirmwareChipIds() const {

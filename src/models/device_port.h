@@ -20,6 +20,7 @@
 
 #include "catalogue/chips.h"
 #include "catalogue/device_types.h"
+#include "messages/bitfield_helper.h"
 #include "models/capabilities.h"
 #include "models/device_reports.h"
 #include "platform/bytes.h"
@@ -212,7 +213,7 @@ protected:
         std::map<uint32_t, NetworkStatusEntry> network_status;
 
         uint64_t imei = 0;
-        std::optional<std::vector<uint32_t>> feature_bits;
+        std::optional<BitfieldHelper> feature_bits;
     };
 
     // The facts, locked for as long as this lives: `Facts()->imei`.

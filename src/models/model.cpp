@@ -7,10 +7,17 @@ namespace vyrdax {
 std::set<uint32_t> NetworkCounts::DeviceIndices() const {
     using enum NetworkType;
     const std::pair<NetworkType, uint8_t> families[] = {
-        {Can, can},           {LowSpeedCan, low_speed_can}, {SingleWireCan, single_wire_can},
-        {Lin, lin},           {Iso9141, k_line},            {FlexRay, flexray},
-        {Ethernet, ethernet}, {AutomotiveEthernet, automotive_ethernet},
-        {I2c, i2c},           {A2b, a2b},                   {Spi, spi},
+        {Can, can},
+        {LowSpeedCan, low_speed_can},
+        {SingleWireCan, single_wire_can},
+        {Lin, lin},
+        {Iso9141, k_line},
+        {FlexRay, flexray},
+        {Ethernet, ethernet},
+        {AutomotiveEthernet, automotive_ethernet},
+        {I2c, i2c},
+        {A2b, a2b},
+        {Spi, spi},
         {Mdio, mdio},
     };
     std::set<uint32_t> indices;

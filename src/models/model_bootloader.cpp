@@ -13,7 +13,8 @@ bool IsSingleChip(BootloaderKind kind) {
     return kind == BootloaderKind::SingleChip || kind == BootloaderKind::Pelk42;
 }
 
-std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port, const BootloaderPlan& /*plan*/,
+std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port,
+                                                               const BootloaderPlan& /*plan*/,
                                                                const BootloaderContext& /*context*/) {
     switch (port.GetModel().bootloader.kind) {
         // These take the product name, the path of the row's one file, `flashed_as` or else that file's
@@ -48,7 +49,8 @@ BootloaderPlan DevicePort::PlanBootloader(std::string_view image_folder) const {
     }
     for (const ChipId id : model_.bootloader.bundle_images) {
         for (const ImageRow& image : ImageTable()) {
-            if (std::ranges::count(image.chips, id) != 0) plan.buffers[id].push_back(GetBundleImage(image.key));
+            if (std::ranges::count(image.chips, id) != 0)
+                plan.buffers[id].push_back(GetBundleImage(image.key));
         }
     }
     return plan;

@@ -15,7 +15,8 @@ using namespace status_layout;
 
 // Every directly attached model has these.
 constexpr Capabilities kDirect = kRtc | kStatusRequest | kExtendedSettingsRead | kHostVersion;
-constexpr Capabilities kTalmo = kDirect | kSlaveVersionRequest | kFlag30 | kMacAddressList | kBusVoltageMonitor;
+constexpr Capabilities kTalmo =
+    kDirect | kSlaveVersionRequest | kFlag30 | kMacAddressList | kBusVoltageMonitor;
 constexpr Capabilities kQuartov = kDirect | kSlaveVersionRequest | kFlag10 | kBusVoltageMonitor;
 constexpr Capabilities kDunmere = kDirect | kFlag32 | kFlag33 | kMacAddressList;
 constexpr Capabilities kZeb = kDirect | kScalesTimestamps | kMacAddressList | kFlag76;
@@ -25,7 +26,8 @@ constexpr Capabilities kBrunnel = kZeb | kTcpConnection | kSlaveVersionRequest |
 constexpr LinkRule kComPort = {.otherwise = Link::ComPort};
 constexpr LinkRule kEthernetOrComPort = {.if_marked = {Link::RawEthernet}, .otherwise = Link::ComPort};
 constexpr LinkRule kTcpOrEthernet = {.if_marked = {Link::Tcp}, .otherwise = Link::RawEthernet};
-constexpr LinkRule kTcpEthernetOrUsb3 = {.if_marked = {Link::Tcp, Link::RawEthernet}, .otherwise = Link::Usb3};
+constexpr LinkRule kTcpEthernetOrUsb3 = {.if_marked = {Link::Tcp, Link::RawEthernet},
+                                         .otherwise = Link::Usb3};
 
 constexpr NetworkCounts kTwoCanLinEthernet = {.can = 2, .lin = 1, .k_line = 1, .ethernet = 1};
 
@@ -44,7 +46,8 @@ constexpr BootloaderRule DunmereBootloader(ChipId chip) {
 constexpr Model WithOneChip(ChipId chip, Model model) {
     model.chips = {chip};
     if (model.generation == kDirectGeneration) model.versions = {{chip, 0}};
-    if (model.bootloader.files.empty() && model.bootloader.bundle_images.empty()) model.bootloader.files = {chip};
+    if (model.bootloader.files.empty() && model.bootloader.bundle_images.empty())
+        model.bootloader.files = {chip};
     return model;
 }
 
@@ -70,9 +73,9 @@ constexpr Model OnQuartovBoard(Model model) {
     model.lacks = kFlag31 | kFlag36;
     model.triple_setting = 2;
     model.script_locations = {1, 0};
-    model.chips = {kQuarrinCore, kQuarrinHid, kZolvSlot2Mchip, kZolvSlot2Zchip, kTovelCore, kTovelHid,
-                   kQuarrinAnalogCore, kQuarrinFlexrayCore, kZolvMchip, kZolvZchip, kZolvSlot1Mchip,
-                   kZolvSlot1Zchip, kSprettZchip, kSprettFchip};
+    model.chips = {kQuarrinCore,    kQuarrinHid,        kZolvSlot2Mchip,     kZolvSlot2Zchip, kTovelCore,
+                   kTovelHid,       kQuarrinAnalogCore, kQuarrinFlexrayCore, kZolvMchip,      kZolvZchip,
+                   kZolvSlot1Mchip, kZolvSlot1Zchip,    kSprettZchip,        kSprettFchip};
     model.status = kFlagAndOptionalEntry;
     model.links.otherwise = Link::QuarrinUsb;
     model.bootloader.kind = BootloaderKind::Quarrin;

@@ -7,9 +7,9 @@
 #include "firmware/images/built_in_images.h"
 #include "firmware/images/image_table.h"
 #include "firmware/images/qfx_decoder.h"
+#include "firmware/update_options.h"
 #include "platform/build_settings.h"
 #include "platform/no_destructor.h"
-#include "platform/options/options.h"
 #include "platform/options/settings_ini.h"
 #include "platform/text/number_parsing.h"
 #include "platform/text/strings.h"
@@ -32,7 +32,7 @@ std::optional<uint32_t> ImageVersionWord(ChipId chip_id) {
 }  // namespace
 
 std::optional<std::string> GetFirmwareImageFolder() {
-    if (ReadBoolOption("use_internal_qfxs", true)) return std::string(BuiltInImageMarker);
+    if (UsesInternalImages()) return std::string(BuiltInImageMarker);
     return GetApplicationFolderPath();
 }
 

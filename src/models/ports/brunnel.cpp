@@ -57,7 +57,8 @@ void DevicePortBrunnel::SetComponentVersions(std::span<const ChipVersionEntry> e
 }
 
 std::vector<ChipVersion> DevicePortBrunnel::ParseChipVersions(const VersionBlock& versions,
-                                                              ExtendedVersionBlock& extended, LearnedFacts& facts) {
+                                                              ExtendedVersionBlock& extended,
+                                                              LearnedFacts& facts) {
     const VersionPair& main = versions[kMainPair];
     const VersionPair& usb_side = versions[kUsbSidePair];
     VersionBlock resolved{};
@@ -73,7 +74,8 @@ std::vector<ChipVersion> DevicePortBrunnel::ParseChipVersions(const VersionBlock
 
 VariantMap DevicePortBrunnel2::GetVariantMap() const {
     VariantMap variants;
-    for (uint32_t number = 0; number < std::size(kVariants); ++number) variants[number] = kVariants[number].description;
+    for (uint32_t number = 0; number < std::size(kVariants); ++number)
+        variants[number] = kVariants[number].description;
     return variants;
 }
 
@@ -85,10 +87,12 @@ BootloaderPlan DevicePortBrunnel2::PlanBootloader(std::string_view image_folder)
 }
 
 std::vector<ChipVersion> DevicePortBrunnel2::ParseChipVersions(const VersionBlock& versions,
-                                                               ExtendedVersionBlock& extended, LearnedFacts& facts) {
+                                                               ExtendedVersionBlock& extended,
+                                                               LearnedFacts& facts) {
     facts.firmware_variant = 0;
     for (const ChipVersionEntry& component : facts.components) {
-        if (IsRunningMainProcessor(component)) facts.firmware_variant = KnownVariantOrFirst(component.model_value);
+        if (IsRunningMainProcessor(component))
+            facts.firmware_variant = KnownVariantOrFirst(component.model_value);
     }
     return DevicePortBrunnel::ParseChipVersions(versions, extended, facts);
 }

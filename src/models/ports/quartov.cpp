@@ -47,7 +47,8 @@ uint32_t DevicePortQuartov::GetCapabilityValue6() const {
 }
 
 std::vector<ChipVersion> DevicePortQuartov::ParseChipVersions(const VersionBlock& versions,
-                                                              ExtendedVersionBlock& extended, LearnedFacts& facts) {
+                                                              ExtendedVersionBlock& extended,
+                                                              LearnedFacts& facts) {
     std::vector<ChipVersion> chips = DevicePort::ParseChipVersions(versions, extended, facts);
     if (extended.modules[kBoardRecord].chip_id == chip::kSprettZchip) {
         for (ChipVersion& version : chips) {
@@ -60,10 +61,12 @@ std::vector<ChipVersion> DevicePortQuartov::ParseChipVersions(const VersionBlock
     return chips;
 }
 
-std::optional<StatusLayout> DevicePortQuartov::GetStatusLayout(ByteView report, const LearnedFacts& facts) const {
+std::optional<StatusLayout> DevicePortQuartov::GetStatusLayout(ByteView report,
+                                                               const LearnedFacts& facts) const {
     if (!HasZolvBoard(facts.chip_version_map)) return std::nullopt;
     // A board of the Talmo2 kind may send the four power flags alone.
-    if (facts.chip_version_map.contains(chip::kZolvMchip) && report.size() <= status_layout::kPowerFlags.min_size) {
+    if (facts.chip_version_map.contains(chip::kZolvMchip) &&
+        report.size() <= status_layout::kPowerFlags.min_size) {
         return status_layout::kPowerFlags;
     }
     return GetModel().status;

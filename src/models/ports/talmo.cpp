@@ -19,21 +19,25 @@ constexpr size_t kThreeEntryReportSize = 20;
 }  // namespace
 
 uint32_t DevicePortTalmo2::GetCanClockFrequency(uint32_t network_id) const {
-    if (IsCanNetwork(network_id) && Facts()->chip_version_map.contains(chip::kTalmo2Cchip)) return kCchipCanClockHz;
+    if (IsCanNetwork(network_id) && Facts()->chip_version_map.contains(chip::kTalmo2Cchip))
+        return kCchipCanClockHz;
     return DevicePort::GetCanClockFrequency(network_id);
 }
 
 std::vector<ChipVersion> DevicePortTalmo2::ParseChipVersions(const VersionBlock& versions,
-                                                             ExtendedVersionBlock& extended, LearnedFacts& facts) {
+                                                             ExtendedVersionBlock& extended,
+                                                             LearnedFacts& facts) {
     // The row gives the main chip and the core; the chip between them names itself.
     std::vector<ChipVersion> chips = DevicePort::ParseChipVersions(versions, extended, facts);
     if (versions[kSg4Pair].present) chips.back().chip_id = chip::kTalmo2CoreSg4;
     const ModuleRecord& module = extended.modules[0];
-    if (module.flags & ModuleRecord::kPresent) chips.insert(chips.begin() + 1, {module.chip_id, module.major, module.minor});
+    if (module.flags & ModuleRecord::kPresent)
+        chips.insert(chips.begin() + 1, {module.chip_id, module.major, module.minor});
     return chips;
 }
 
-std::optional<StatusLayout> DevicePortTalmo3::GetStatusLayout(ByteView report, const LearnedFacts& /*facts*/) const {
+std::optional<StatusLayout> DevicePortTalmo3::GetStatusLayout(ByteView report,
+                                                              const LearnedFacts& /*facts*/) const {
     StatusLayout layout = GetModel().status;
     if (report.size() == kCountedReportSize) {
         layout.max_entries = std::max(layout.max_entries, report[kEntryCountOffset]);
@@ -46,7 +50,8 @@ std::optional<StatusLayout> DevicePortTalmo3::GetStatusLayout(ByteView report, c
 uint32_t DevicePortTalmo3FlexRay::GetFlexRayControllerCount() const {
     if (const uint32_t known = controller_count_) return known;
     for (const ChipVersionEntry& component : GetComponentVersionList()) {
-        if (component.valid && component.chip_id == chip::kKaz02Fchip) return controller_count_ = component.model_value;
+        if (component.valid && component.chip_id == chip::kKaz02Fchip)
+            return controller_count_ = component.model_value;
     }
     return 1;
 }

@@ -18,20 +18,24 @@ DevicePortZebBMS::DevicePortZebBMS(const Model& model, const DaxDevice& record) 
 
 VariantMap DevicePortZebBMS::GetVariantMap() const {
     VariantMap variants;
-    for (const WilVersionEntry& release : GetWilVersionTable()) variants[release.GetCode()] = release.GetImageName();
+    for (const WilVersionEntry& release : GetWilVersionTable())
+        variants[release.GetCode()] = release.GetImageName();
     return variants;
 }
 
 BootloaderPlan DevicePortZebBMS::PlanBootloader(std::string_view image_folder) const {
     BootloaderPlan plan;
-    plan.paths[chip::kBmsMchip] = std::string(image_folder) + GetVariantMap().at(KnownReleaseOrLatest(GetFirmwareVariant()));
+    plan.paths[chip::kBmsMchip] =
+        std::string(image_folder) + GetVariantMap().at(KnownReleaseOrLatest(GetFirmwareVariant()));
     return plan;
 }
 
 std::vector<ChipVersion> DevicePortZebBMS::ParseChipVersions(const VersionBlock& versions,
-                                                             ExtendedVersionBlock& extended, LearnedFacts& facts) {
+                                                             ExtendedVersionBlock& extended,
+                                                             LearnedFacts& facts) {
     for (const ChipVersionEntry& component : facts.components) {
-        if (component.valid && component.chip_id == chip::kBmsWil) facts.firmware_variant = KnownReleaseOrLatest(component.version);
+        if (component.valid && component.chip_id == chip::kBmsWil)
+            facts.firmware_variant = KnownReleaseOrLatest(component.version);
     }
     return DevicePort::ParseChipVersions(versions, extended, facts);
 }
