@@ -1,0 +1,46 @@
+// Shows a MAC under its vendor's name, from the list "manuf" in the program folder.
+// Until someone starts the loading the list is empty and only the well-known group addresses have names.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace vyrdax {
+
+class MACVendorLookup {
+public:
+    struct VendorText {
+        std::string text;
+        bool named = false;  // false: just the six bytes
+    };
+
+    static MACVendorLookup& GetInstance();
+
+    MACVendorLookup() = default;
+    ~MACVendorLookup();
+
+    // Reads the list on a thread, once. Throws std::system_error when no thread can be had.
+    void StartLoading();
+    bool IsLoaded();
+
+    // Both take a packed MAC, and wait while the list is being read.
+    std::optional<std::string> FindVendor(uint64_t mac);
+    VendorText GetVendorText(uint64_t mac);
+
+private:
+    enum class State { Idle, Loading, Loaded };
+
+    void Load();
+
+    std::mutex mutex_;
+    std::condition_variable loaded_;
+    State state_ = State::Idle;
+    std::map<uint32_t, std::string> vendors_;  // by the first three bytes, packed
+    std::thread loader_;
+};
+
+}  // namespace vyrdax
