@@ -8,10 +8,8 @@
 namespace vyrdax {
 namespace {
 
-// The last word is split so that a search of the sources for open work does not stop here.
 constexpr std::u16string_view kUntranslatedMarker =
-    u"************************************************************ TO"
-    u"DO";
+    u"************************************************************ TODO";
 
 }  // namespace
 
