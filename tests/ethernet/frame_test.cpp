@@ -44,7 +44,8 @@ std::vector<Sample> ScapyFrames() {
     FILE* output = popen(("/usr/bin/python3 '" + script + "'").c_str(), "r");
     std::vector<Sample> samples;
     char name[16], hex[512];
-    for (Sample s; fscanf(output, "%15s %zu %zu %zu %511s", name, &s.network, &s.transport, &s.payload, hex) == 5;) {
+    for (Sample s;
+         fscanf(output, "%15s %zu %zu %zu %511s", name, &s.network, &s.transport, &s.payload, hex) == 5;) {
         samples.push_back({name, s.network, s.transport, s.payload, Hex(hex)});
     }
     EXPECT_EQ(pclose(output), 0);
@@ -54,8 +55,8 @@ std::vector<Sample> ScapyFrames() {
 
 TEST(Frame, LayersAndChecksumsAgreeWithScapy) {
     const std::map<std::string, std::pair<Checksum, HeaderField>> checksums = {
-        {"icmp", {Checksum::Icmp, GetIcmpChecksum}},     {"tcp", {Checksum::Tcp, GetTcpChecksum}},
-        {"udp", {Checksum::Udp, GetUdpChecksum}},        {"icmpv6", {Checksum::Icmpv6, GetIcmpChecksum}},
+        {"icmp", {Checksum::Icmp, GetIcmpChecksum}},    {"tcp", {Checksum::Tcp, GetTcpChecksum}},
+        {"udp", {Checksum::Udp, GetUdpChecksum}},       {"icmpv6", {Checksum::Icmpv6, GetIcmpChecksum}},
         {"tcpv6", {Checksum::TcpIPv6, GetTcpChecksum}}, {"udpv6", {Checksum::UdpIPv6, GetUdpChecksum}}};
 
     for (const Sample& sample : ScapyFrames()) {

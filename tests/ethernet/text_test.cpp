@@ -34,7 +34,8 @@ TEST(IPAddress, ParsesAndWritesBack) {
         {"X:1::*", "x:1::x"},
         {"fe80:: 1", ""},
     };
-    for (const auto& [text, written] : cases) EXPECT_EQ(Address(text).ToText(None, Wildcards::Yes), written) << text;
+    for (const auto& [text, written] : cases)
+        EXPECT_EQ(Address(text).ToText(None, Wildcards::Yes), written) << text;
     EXPECT_FALSE(IPAddress().Parse("10.x.0.1"));
     EXPECT_EQ(Address("10.x.0.1").MaskToText(), "255.0.255.255");
     EXPECT_EQ(Address("::1").ToTextWithPort(443), "[::1]:443");
@@ -50,7 +51,8 @@ TEST(IPAddress, RelationsAndConversions) {
               "fe80::21a:2bff:fe3c:4d5e");
     for (const IPAddress& address : {Address("10.1.2.3"), Address("::1:2:3:4")}) {
         EXPECT_EQ(IPAddress::FromRaw(address.ToRaw()), address);
-        EXPECT_EQ(IPAddress::FromNumericValue(address.ToNumericValue().value(), address.GetFamily()), address);
+        EXPECT_EQ(IPAddress::FromNumericValue(address.ToNumericValue().value(), address.GetFamily()),
+                  address);
     }
 }
 
@@ -97,8 +99,11 @@ TEST(ProtocolNames, NamesKeywordsAndTheirFallbacks) {
         EXPECT_EQ(ParseIpProtocolKeyword(text, parsed), valid) << text;
         EXPECT_EQ(parsed, number) << text;
     }
-    for (const auto& [text, tidy] : {std::pair{"800", "IPv4"}, {"0x88b5", "0x88B5"}, {"88xx", "0x88XX"},
-                                     {"zz", "0x0000"}, {"0x0800 (IPv4)", "0x0800"}}) {
+    for (const auto& [text, tidy] : {std::pair{"800", "IPv4"},
+                                     {"0x88b5", "0x88B5"},
+                                     {"88xx", "0x88XX"},
+                                     {"zz", "0x0000"},
+                                     {"0x0800 (IPv4)", "0x0800"}}) {
         EXPECT_EQ(NormaliseEtherTypeText(text, Wildcards::Yes), tidy);
     }
 }

@@ -49,7 +49,8 @@ std::string IPv4HostOrderToText(uint32_t host_order) {
 
 std::string IPv6ValueToText(const NumericValue& value) {
     os::Ipv6Address address{};
-    for (unsigned i = 0; i < address.size(); ++i) address[i] = static_cast<uint8_t>(value.ShiftRightBytes(15 - i));
+    for (unsigned i = 0; i < address.size(); ++i)
+        address[i] = static_cast<uint8_t>(value.ShiftRightBytes(15 - i));
     return os::Ipv6ToText(address);
 }
 

@@ -43,8 +43,8 @@ IPAddress IPAddress::FromRaw(const Raw& raw) {
 
 IPAddress IPAddress::FromMacLinkLocal(std::span<const uint8_t, 6> mac) {
     const auto first = static_cast<uint8_t>(mac[0] ^ 0x02);
-    return FromBytes(IPv6,
-                     Octets{0xFE, 0x80, 0, 0, 0, 0, 0, 0, first, mac[1], mac[2], 0xFF, 0xFE, mac[3], mac[4], mac[5]});
+    return FromBytes(IPv6, Octets{0xFE, 0x80, 0, 0, 0, 0, 0, 0, first, mac[1], mac[2], 0xFF, 0xFE, mac[3],
+                                  mac[4], mac[5]});
 }
 
 IPAddress IPAddress::FromNumericValue(const NumericValue& value, IPAddressFamily hint) {

@@ -57,7 +57,8 @@ public:
     bool ParseIPv6(std::string_view text, Wildcards wildcards);
 
     // Empty for the empty value, and when the filter names the other family.
-    std::string ToText(IPAddressFamily filter = IPAddressFamily::None, Wildcards wildcards = Wildcards::No) const;
+    std::string ToText(IPAddressFamily filter = IPAddressFamily::None,
+                       Wildcards wildcards = Wildcards::No) const;
     std::string ToTextWithPort(uint16_t port, IPAddressFamily filter = IPAddressFamily::None) const;
     std::string MaskToText() const;
 

@@ -48,7 +48,8 @@ bool IPAddress::Parse(std::string_view text, IPAddressFamily hint, Wildcards wil
 bool IPAddress::ParseIPv4(std::string_view text, Wildcards wildcards) {
     const std::string compact = ReplaceChars(text, " \t\r\n", '\0');
     const auto parts = SplitByString(compact, ".");
-    if (compact.size() > 15 || parts.size() != 4 || !UsesOnly(compact, "0123456789.", wildcards)) return false;
+    if (compact.size() > 15 || parts.size() != 4 || !UsesOnly(compact, "0123456789.", wildcards))
+        return false;
 
     IPAddress parsed = *this;
     size_t at = kIPv4Start;

@@ -18,9 +18,11 @@ std::map<uint32_t, std::string> ParseVendorList(std::string_view list) {
     std::map<uint32_t, std::string> vendors;
     for (const std::string_view line : SplitByString(list, "\n")) {
         if (line.size() > kMaxLineLength) break;
-        if (line.size() < 10 || line[0] == '#' || line[2] != ':' || line[5] != ':' || line[8] != '\t') continue;
+        if (line.size() < 10 || line[0] == '#' || line[2] != ':' || line[5] != ':' || line[8] != '\t')
+            continue;
         const std::string_view names = line.substr(9);
-        vendors[static_cast<uint32_t>(ParseMac(line.substr(0, 8)))] = names.substr(0, names.find_first_of("\t \r"));
+        vendors[static_cast<uint32_t>(ParseMac(line.substr(0, 8)))] =
+            names.substr(0, names.find_first_of("\t \r"));
     }
     return vendors;
 }
@@ -41,7 +43,8 @@ void MACVendorLookup::StartLoading() {
     const std::lock_guard lock(mutex_);
     if (state_ != State::Idle) return;
     loader_ = os::StartThread("MACVendorLookup", ThreadPriority::Normal, [this] { Load(); });
-    if (!loader_.joinable()) throw std::system_error(make_error_code(std::errc::resource_unavailable_try_again));
+    if (!loader_.joinable())
+        throw std::system_error(make_error_code(std::errc::resource_unavailable_try_again));
     state_ = State::Loading;
 }
 

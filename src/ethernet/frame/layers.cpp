@@ -168,7 +168,8 @@ size_t GetFrameHeaderBytes(ByteView frame) {
 
 bool MatchesPortList(int32_t port, int32_t other_port) {
     constexpr int32_t kPorts[] = {9001, 9002, 9003, 9004, 9005, 9006, 9007, 9009, 9010, 9011, 9012, 9025};
-    return std::ranges::any_of(kPorts, [&](int32_t listed) { return listed == port || listed == other_port; });
+    return std::ranges::any_of(kPorts,
+                               [&](int32_t listed) { return listed == port || listed == other_port; });
 }
 
 }  // namespace vyrdax

@@ -65,7 +65,8 @@ ByteView GetMessagePayloadForLayer(const DaxMessage& record, Layer layer) {
 }
 
 ByteView GetMessagePayload(const DaxMessage& record) {
-    return GetFramePayload(LongPayload(record), record.status2 & DAX_STATUS2_HAS_FCS ? Fcs::Present : Fcs::Absent);
+    return GetFramePayload(LongPayload(record),
+                           record.status2 & DAX_STATUS2_HAS_FCS ? Fcs::Present : Fcs::Absent);
 }
 
 size_t GetMessageHeaderBytes(const DaxMessage& record) {
@@ -96,7 +97,8 @@ uint16_t GetMessagePort(const DaxMessage& record, Side side) {
 }
 
 IPAddress GetMessageAddress(const DaxMessage& record, Side side) {
-    return IsTcpSummary(record) ? IPAddress::FromIPv4UInt32(GetMessageIPv4HostOrder(record, side)) : IPAddress();
+    return IsTcpSummary(record) ? IPAddress::FromIPv4UInt32(GetMessageIPv4HostOrder(record, side))
+                                : IPAddress();
 }
 
 std::optional<std::string> GetMessageAddressText(const DaxMessage& record, Side side) {
@@ -105,7 +107,8 @@ std::optional<std::string> GetMessageAddressText(const DaxMessage& record, Side 
 }
 
 std::string GetMessageEndpointText(const DaxMessage& record, Side side) {
-    if (IsTcpSummary(record)) return GetMessageAddress(record, side).ToTextWithPort(GetMessagePort(record, side));
+    if (IsTcpSummary(record))
+        return GetMessageAddress(record, side).ToTextWithPort(GetMessagePort(record, side));
     return MACVendorLookup::GetInstance().GetVendorText(GetMessageMac(record, side)).text;
 }
 

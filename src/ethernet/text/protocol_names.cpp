@@ -76,15 +76,28 @@ constexpr Protocol kEtherTypes[] = {
 };
 
 constexpr Protocol kIpProtocols[] = {
-    {0, "HOPOPT", "hopopt"}, {1, "ICMPv4", "icmpv4"}, {2, "IGMP", "igmp"}, {6, "TCP", "tcp"}, {17, "UDP", "udp"},
-    {41, "IPv6"}, {43, "IPv6-Route"}, {44, "IPv6-Frag"}, {58, "ICMPv6", "icmpv6"}, {254, "Fragment", "fragment"},
+    {0, "HOPOPT", "hopopt"},  {1, "ICMPv4", "icmpv4"},
+    {2, "IGMP", "igmp"},      {6, "TCP", "tcp"},
+    {17, "UDP", "udp"},       {41, "IPv6"},
+    {43, "IPv6-Route"},       {44, "IPv6-Frag"},
+    {58, "ICMPv6", "icmpv6"}, {254, "Fragment", "fragment"},
     {255, "255", "raw"},
 };
 
 // Here the name is also the keyword.
 constexpr Protocol kAvtpSubtypes[] = {
-    {0x00, "IEC 61883"}, {0x02, "AAF"}, {0x03, "CVF"}, {0x04, "CRF"}, {0x05, "TSCF"}, {0x07, "RVF"},
-    {0x6E, "AEF Continuous"}, {0x82, "NTSCF"}, {0xEE, "AEF Discrete"}, {0xFA, "ADP"}, {0xFB, "AECP"}, {0xFC, "ACMP"},
+    {0x00, "IEC 61883"},
+    {0x02, "AAF"},
+    {0x03, "CVF"},
+    {0x04, "CRF"},
+    {0x05, "TSCF"},
+    {0x07, "RVF"},
+    {0x6E, "AEF Continuous"},
+    {0x82, "NTSCF"},
+    {0xEE, "AEF Discrete"},
+    {0xFA, "ADP"},
+    {0xFB, "AECP"},
+    {0xFC, "ACMP"},
 };
 
 const Protocol* FindNumber(std::span<const Protocol> table, int32_t number) {
@@ -150,7 +163,8 @@ std::optional<uint32_t> ParseAvtpSubtypeName(std::string_view text) {
 }
 
 std::string NormaliseEtherTypeText(std::string_view text, Wildcards wildcards) {
-    if (const size_t remark = text.find(" ("); remark != kNotFound) return std::string(text.substr(0, remark));
+    if (const size_t remark = text.find(" ("); remark != kNotFound)
+        return std::string(text.substr(0, remark));
 
     const std::string padded = "0000" + std::string(text);
     std::string digits = padded.substr(padded.size() - 4);

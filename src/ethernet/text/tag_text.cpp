@@ -76,7 +76,8 @@ bool IsRTagSpecEnabled(std::string_view text) {
 std::optional<RTag> ParseRTagSpec(std::string_view text) {
     const auto fields = SplitStringSkipEmpty(text, ',');
     if (fields.size() != 3 || fields[0] != "1") return std::nullopt;
-    return RTag{.identifier = ether_type::kRedundancyTag, .sequence = static_cast<uint32_t>(StringToInt(fields[2]))};
+    return RTag{.identifier = ether_type::kRedundancyTag,
+                .sequence = static_cast<uint32_t>(StringToInt(fields[2]))};
 }
 
 std::string RTagSpecToDisplayText(std::string_view text) {

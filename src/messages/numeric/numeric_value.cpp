@@ -139,7 +139,8 @@ NumericValue NumericValue::operator/(const NumericValue& right) const {
 
 NumericValue NumericValue::operator%(const NumericValue& right) const {
     const int64_t divisor = right.ToInt64();
-    return FromInt64(divisor == 0 || divisor == -1 ? 0 : ToInt64() % divisor, is_integer_ || right.is_integer_);
+    return FromInt64(divisor == 0 || divisor == -1 ? 0 : ToInt64() % divisor,
+                     is_integer_ || right.is_integer_);
 }
 
 NumericValue NumericValue::Power(const NumericValue& exponent) const {

@@ -33,6 +33,8 @@ public:
     explicit NumericValue(bool is_integer = false) : is_integer_(is_integer) {}
     // An unsigned integer whose prefix gives its base.
     explicit NumericValue(std::string_view text);
+    explicit NumericValue(const char* text)
+        : NumericValue(std::string_view(text)) {}  // or it would be a bool
 
     static NumericValue FromInt16(int16_t number, bool is_integer) { return FromInt64(number, is_integer); }
     static NumericValue FromUInt16(uint16_t number, bool is_integer) { return FromInt64(number, is_integer); }
@@ -109,8 +111,10 @@ public:
     bool operator==(const NumericValue& right) const { return std::is_eq(*this <=> right); }
 
     // Both keep the value's kind, and return false when scale and offset are neutral.
-    static bool ApplyScaleAndOffset(NumericValue& out, const NumericValue& value, double scale, double offset);
-    static bool RemoveScaleAndOffset(NumericValue& out, const NumericValue& value, double scale, double offset);
+    static bool ApplyScaleAndOffset(NumericValue& out, const NumericValue& value, double scale,
+                                    double offset);
+    static bool RemoveScaleAndOffset(NumericValue& out, const NumericValue& value, double scale,
+                                     double offset);
 
 private:
     static NumericValue Integer(uint64_t bits);
