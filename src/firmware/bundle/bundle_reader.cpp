@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <new>
 
 #include "firmware/bundle/bundle_format.h"
 #include "firmware/images/image_table.h"
+#include "platform/os/large_block.h"
 
 namespace vyrdax {
 namespace {
@@ -52,19 +52,26 @@ public:
         return ReadExact(bytes) ? ByteReader(bytes).U32Le() : std::nullopt;
     }
 
-    // Straight into memory that nothing has filled before. An empty block is a failure.
-    std::optional<ImageBuffer> ReadBlock(uint32_t length) {
-        if (length == 0 || length > source_.Remaining()) return std::nullopt;
-        const std::shared_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[length]);
-        if (!block || !ReadExact({block.get(), length})) return std::nullopt;
-        return ImageBuffer(block, {block.get(), length});
+    // Empty text is a failure.
+    std::optional<std::string> ReadText(uint8_t length) {
+        Bytes text(length);
+        if (length == 0 || !ReadExact(text)) return std::nullopt;
+        return std::string(AsText(text));
     }
 
-    // Up to its first zero byte.
-    std::optional<std::string> ReadText(uint8_t length) {
-        const auto block = ReadBlock(length);
-        if (!block) return std::nullopt;
-        return std::string(UpToNul(AsText(block->View())));
+    // Straight into its final place. All blocks share one piece of memory, as large as the rest of the
+    // file. An empty block is a failure.
+    std::optional<ImageBuffer> ReadBlock(uint32_t length) {
+        if (length == 0 || length > Remaining()) return std::nullopt;
+        if (!memory_) {
+            memory_ = os::AllocateLargeBlock(Remaining());
+            if (memory_) unused_ = {memory_.get(), Remaining()};
+        }
+        if (length > unused_.size()) return std::nullopt;
+        const MutableByteView block = unused_.first(length);
+        unused_ = unused_.subspan(length);
+        if (!ReadExact(block)) return std::nullopt;
+        return ImageBuffer(memory_, block);
     }
 
     Digest DigestSoFar() const {
@@ -79,6 +86,8 @@ public:
 private:
     BundleSource& source_;
     mbedtls_sha1_context sha1_{};
+    std::shared_ptr<uint8_t> memory_;
+    MutableByteView unused_;
 };
 
 class Certificate {
@@ -162,24 +171,24 @@ private:
     Status ReadHeader(std::string_view expected_version) {
         const auto length = input_.ReadByte();
         if (!length) return Status::NoVersionLength;
-        const auto version = input_.ReadText(*length);
-        if (!version) return Status::NoVersionText;
+        const auto text = input_.ReadText(*length);
+        if (!text) return Status::NoVersionText;
 
+        const std::string_view version = UpToNul(*text);
         reading_.version_text = version;
-        if (*version != expected_version) NoteMismatch(Detail::VersionMismatch, expected_version, *version);
-        return BundleHasId(*version) ? ReadId() : Status::Ok;
+        if (version != expected_version) NoteMismatch(Detail::VersionMismatch, expected_version, version);
+        return BundleHasId(version) ? ReadId() : Status::Ok;
     }
 
     Status ReadId() {
         const auto length = input_.ReadByte();
         if (!length) return Status::NoIdLength;
-        const auto block = input_.ReadBlock(*length);
-        if (!block) return Status::NoIdText;
+        const auto id = input_.ReadText(*length);
+        if (!id) return Status::NoIdText;
 
         // Either id may be given in short.
-        const std::string_view id = AsText(block->View());
-        if (!id.starts_with(trust_.id) && !trust_.id.starts_with(id)) {
-            NoteMismatch(Detail::IdMismatch, trust_.id, id);
+        if (!id->starts_with(trust_.id) && !trust_.id.starts_with(*id)) {
+            NoteMismatch(Detail::IdMismatch, trust_.id, *id);
         }
         return Status::Ok;
     }
