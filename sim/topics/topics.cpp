@@ -1,0 +1,21 @@
+#include "sim/topics/topics.h"
+
+#include "sim/topics/device_clock.h"
+#include "sim/topics/identity.h"
+#include "sim/topics/settings_store.h"
+#include "sim/topics/status.h"
+#include "sim/topics/traffic.h"
+#include "sim/topics/versions.h"
+
+namespace vyrdax::sim {
+
+void InstallTopics(Device& device) {
+    device.Get<DeviceClock>();
+    device.Get<Identity>();
+    device.Get<SettingsStore>();
+    device.Get<Status>();
+    device.Get<Traffic>();
+    device.Get<Versions>();
+}
+
+}  // namespace vyrdax::sim

@@ -1,0 +1,46 @@
+#include "sim/topics/versions.h"
+
+#include <algorithm>
+
+#include "sim/application.h"
+#include "sim/environment.h"
+
+namespace vyrdax::sim {
+
+Versions::Versions(Device& device) {
+    for (const ChipId chip : device.Port().GetFirmwareChipIds()) Set(chip, DevelopmentVersionWord(chip));
+
+    const auto application = device.Get<Application>();
+    application->On(Command::HardwareVersion, [this](const Request& request) { request.Reply(hardware.Encode()); });
+    application->On(Command::SlaveVersions, [this](const Request& request) {
+        request.Reply(SlaveVersions{{PairAt(1), PairAt(2), PairAt(3)}}.Encode());
+    });
+    application->On(Command::ModuleVersions, [this](const Request& request) {
+        if (chips.empty()) return request.Judge(CommandStatus::Unsupported);
+        request.Reply(ModuleVersion{static_cast<uint8_t>(chips.back().chip_id), *PairAt(chips.size() - 1)}.Encode());
+    });
+    application->On(ExtendedCommand::ComponentVersions,
+                    [this](const Request& request) { request.Reply(EncodeComponentVersions(chips)); });
+    application->Ignore(Command::HostVersion);
+}
+
+std::optional<uint32_t> Versions::Word(ChipId chip) const {
+    const auto found = std::ranges::find(chips, chip, &ComponentVersion::chip_id);
+    if (found == chips.end()) return std::nullopt;
+    return found->version;
+}
+
+void Versions::Set(ChipId chip, uint32_t word) {
+    const auto found = std::ranges::find(chips, chip, &ComponentVersion::chip_id);
+    ComponentVersion& entry = found == chips.end() ? chips.emplace_back() : *found;
+    entry.chip_id = chip;
+    entry.version = word;
+}
+
+std::optional<VersionPair> Versions::PairAt(size_t index) const {
+    if (index >= chips.size() || !chips[index].present) return std::nullopt;
+    const MajorMinor version = SplitVersionWord(chips[index].version);
+    return VersionPair{version.major, version.minor};
+}
+
+}  // namespace vyrdax::sim

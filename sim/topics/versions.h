@@ -1,0 +1,29 @@
+// The hardware of a simulated device and the firmware that its chips run.
+#pragma once
+
+#include <vector>
+
+#include "messages/wire/reports.h"
+#include "sim/device.h"
+
+namespace vyrdax::sim {
+
+class Versions final : public Topic {
+public:
+    // Every chip runs the version of the development bundle's image, so an open updates nothing.
+    explicit Versions(Device& device);
+
+    // The word is major << 8 | minor. Setting a chip that the device lacks adds it.
+    std::optional<uint32_t> Word(ChipId chip) const;
+    void Set(ChipId chip, uint32_t word);
+    VersionPair MainVersion() const { return PairAt(0).value_or(VersionPair{}); }
+
+    HardwareVersionInfo hardware{.board = {1, 0}, .bootloader = {1, 0}};
+    // The main chip first.
+    std::vector<ComponentVersion> chips;
+
+private:
+    std::optional<VersionPair> PairAt(size_t index) const;
+};
+
+}  // namespace vyrdax::sim
