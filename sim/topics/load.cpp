@@ -52,8 +52,8 @@ uint64_t Load::FramesDue() {
 void Load::Generate(size_t count) {
     if (count == 0) return;
     Bytes payload(kCanFdLength);
-    const DaxMessage classic = CanFrame(DAX_NETWORK_HSCAN, 0, ByteView(payload).first(8)).Record();
-    const BusFrame can_fd = CanFrame(DAX_NETWORK_HSCAN, 0, payload);
+    const DaxMessage classic = CanFrame(DAX_NETWORK_HS_CAN, 0, ByteView(payload).first(8)).Record();
+    const BusFrame can_fd = CanFrame(DAX_NETWORK_HS_CAN, 0, payload);
     if (plan_.can_fd_every != 0) long_payloads_.resize(count * kCanFdLength);
 
     records_.assign(count, classic);

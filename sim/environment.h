@@ -1,0 +1,38 @@
+// What the library finds around it in a simulation: a private root with options and keys, and the
+// development bundle. Everything here throws std::runtime_error when it cannot do its job.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "catalogue/chips.h"
+#include "messages/handshake/challenge_response.h"
+
+namespace vyrdax::sim {
+
+// A new, empty VYRDAX_ROOT for this process and its children, removed at the end. A test has one already.
+class PrivateRoot {
+public:
+    PrivateRoot();
+    PrivateRoot(const PrivateRoot&) = delete;
+    PrivateRoot& operator=(const PrivateRoot&) = delete;
+    ~PrivateRoot();
+
+private:
+    std::string folder_;
+};
+
+// Keeps the library off the real network and points it at the development bundle.
+void PrepareEnvironment();
+
+// Refuses to write anywhere but under VYRDAX_ROOT.
+void SetOption(std::string_view name, std::string_view value);
+
+// The handshake secrets of a model or chip, as the options have them. Missing ones are made up at random
+// and written there, so ask before the library needs them.
+HandshakeSecrets ProvideSecrets(uint8_t model);
+
+// The version word that a chip reports when it runs the development bundle's image.
+uint32_t DevelopmentVersionWord(ChipId chip);
+
+}  // namespace vyrdax::sim

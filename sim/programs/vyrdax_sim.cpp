@@ -1,0 +1,149 @@
+// vyrdax-sim: runs a host program against simulated devices.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/text/number_parsing.h"
+#include "sim/environment.h"
+#include "sim/simulator.h"
+#include "sim/topics/load.h"
+
+namespace vyrdax::sim {
+namespace {
+
+// As env(1) and the shells use them.
+constexpr int kExitOwnFailure = 125;
+constexpr int kExitCannotRun = 126;
+constexpr int kExitNotFound = 127;
+constexpr int kExitSignalBase = 128;
+
+struct Arguments {
+    std::vector<std::string> models;
+    std::string link = DeviceOptions().link;
+    uint32_t frames_per_second = 0;
+    bool help = false;
+    char** command = nullptr;
+};
+
+void PrintHelp() {
+    std::puts(
+        "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] -- COMMAND [ARG]...\n"
+        "Runs COMMAND against simulated devices (by default one Talmo3) and exits with its status.\n"
+        "With --load each device receives that many CAN frames a second.");
+    std::printf("\nLinks:");
+    for (const LinkKind& kind : LinkKinds()) std::printf(" %s", std::string(kind.name).c_str());
+    std::printf("\nModels:");
+    for (const SerialBlock& block : SerialBlocks()) {
+        if (CreateDevicePort({ToCode(block.type)})) std::printf(" %s", std::string(block.name).c_str());
+    }
+    std::printf("\n");
+}
+
+uint32_t ParseRate(const std::string& text) {
+    if (!IsIntegerText(text) || text[0] == '-' || !IsNumber(text)) {
+        throw std::invalid_argument("--load takes a number, not " + text);
+    }
+    return StringToUInt32(text);
+}
+
+Arguments ParseArguments(char** next) {
+    Arguments arguments;
+    while (*next && !arguments.command) {
+        const std::string option = *next++;
+        const auto value = [&] {
+            if (!*next) throw std::invalid_argument(option + " needs a value");
+            return std::string(*next++);
+        };
+        if (option == "--help") return {.help = true};
+        if (option == "--") {
+            arguments.command = next;
+        } else if (option == "--device") {
+            arguments.models.push_back(value());
+        } else if (option == "--link") {
+            arguments.link = value();
+        } else if (option == "--load") {
+            arguments.frames_per_second = ParseRate(value());
+        } else {
+            throw std::invalid_argument("unknown option " + option);
+        }
+    }
+    if (!arguments.command || !*arguments.command) throw std::invalid_argument("no command after --");
+    if (arguments.models.empty()) arguments.models.push_back(DeviceOptions().model);
+    return arguments;
+}
+
+// Takes over the signals that end a program, so that the command gets them and we still clean up.
+// Make it before any thread starts, for they inherit its mask.
+class Supervisor {
+public:
+    Supervisor() {
+        std::signal(SIGCHLD, SIG_DFL);  // if our parent ignored it, the command's status would be lost
+        sigemptyset(&awaited_);
+        for (const int number : {SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&awaited_, number);
+        pthread_sigmask(SIG_BLOCK, &awaited_, &inherited_);
+    }
+
+    int Run(char** command) const {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setsigmask(&attributes, &inherited_);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        pid_t child = 0;
+        const int error = posix_spawnp(&child, command[0], nullptr, &attributes, command, environ);
+        posix_spawnattr_destroy(&attributes);
+        if (error == 0) return WaitFor(child);
+        std::fprintf(stderr, "vyrdax-sim: %s: %s\n", command[0], std::strerror(error));
+        return error == ENOENT ? kExitNotFound : kExitCannotRun;
+    }
+
+private:
+    int WaitFor(pid_t child) const {
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            siginfo_t caught{};
+            const int number = sigwaitinfo(&awaited_, &caught);
+            // What the terminal sends has reached the command already.
+            if (number > 0 && number != SIGCHLD && caught.si_code != SI_KERNEL) kill(child, number);
+        }
+        return WIFSIGNALED(status) ? kExitSignalBase + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+
+    sigset_t awaited_;
+    sigset_t inherited_;
+};
+
+int Simulate(const Arguments& arguments) {
+    const Supervisor supervisor;
+    const PrivateRoot root;
+    Simulator simulator;
+    for (const std::string& model : arguments.models) {
+        Device& device = simulator.Add({.model = model, .link = arguments.link});
+        if (arguments.frames_per_second != 0) {
+            device.Get<Load>()->Start({.frames_per_second = arguments.frames_per_second});
+        }
+    }
+    return supervisor.Run(arguments.command);
+}
+
+}  // namespace
+}  // namespace vyrdax::sim
+
+int main(int argc, char** argv) {
+    using namespace vyrdax::sim;
+    try {
+        const Arguments arguments = ParseArguments(argv + std::min(argc, 1));
+        if (!arguments.help) return Simulate(arguments);
+        PrintHelp();
+        return 0;
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "vyrdax-sim: %s; see vyrdax-sim --help\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vyrdax-sim: %s\n", error.what());
+    }
+    return kExitOwnFailure;
+}

@@ -1,0 +1,49 @@
+// A simulation: devices on shared buses, the service that offers them, and the options that lead the
+// library to them. It needs VYRDAX_ROOT; docs/simulator.md shows how to use and extend it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/bus.h"
+#include "sim/device.h"
+#include "sim/links/link_kinds.h"
+#include "sim/service/device_service.h"
+
+namespace vyrdax::sim {
+
+struct DeviceOptions {
+    // The name of a DeviceType, or "ZebTarn2ZL".
+    std::string model = "Talmo3";
+    // The name of a LinkKind. Empty offers the device nowhere: attach a link of your own.
+    std::string link = "service";
+    // 0: the first of the model's block that is free, from 1.
+    uint32_t serial_number = 0;
+    uint32_t channels = 1;
+};
+
+class Simulator {
+public:
+    Simulator();
+
+    // Throws std::invalid_argument for a model or link that it does not know.
+    Device& Add(const DeviceOptions& options = {});
+
+    // In the order in which they were added.
+    Device& GetDevice(size_t index = 0) const { return *devices_.at(index); }
+    size_t DeviceCount() const { return devices_.size(); }
+    Bus& GetBus() { return bus_; }
+    DeviceService& Service() { return service_; }
+
+private:
+    uint32_t FreeSerialNumber(std::string_view model) const;
+
+    // Each uses those above it.
+    Bus bus_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    DeviceService service_;
+    std::vector<std::unique_ptr<Offer>> offers_;
+};
+
+}  // namespace vyrdax::sim
