@@ -16,8 +16,9 @@ Versions::Versions(Device& device) {
         request.Reply(SlaveVersions{{PairAt(1), PairAt(2), PairAt(3)}}.Encode());
     });
     application->On(Command::ModuleVersions, [this](const Request& request) {
-        if (chips.empty()) return request.Judge(CommandStatus::Unsupported);
-        request.Reply(ModuleVersion{static_cast<uint8_t>(chips.back().chip_id), *PairAt(chips.size() - 1)}.Encode());
+        ByteWriter records;
+        for (const ModuleVersion& module : modules) records.Append(module.Encode());
+        request.Reply(records.View());
     });
     application->On(ExtendedCommand::ComponentVersions,
                     [this](const Request& request) { request.Reply(EncodeComponentVersions(chips)); });

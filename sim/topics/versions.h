@@ -1,6 +1,7 @@
 // The hardware of a simulated device and the firmware that its chips run.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "messages/wire/reports.h"
@@ -21,6 +22,8 @@ public:
     HardwareVersionInfo hardware{.board = {1, 0}, .bootloader = {1, 0}};
     // The main chip first.
     std::vector<ComponentVersion> chips;
+    // Slot A, the main board, slot B. Empty slots, unless the model has modules.
+    std::array<ModuleVersion, 3> modules{};
 
 private:
     std::optional<VersionPair> PairAt(size_t index) const;

@@ -1,0 +1,44 @@
+// The vyrdax-sim program, as a shell runs it.
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/support/test_paths.h"
+
+namespace vyrdax::test {
+namespace {
+
+int RunSim(const std::string& arguments) {
+    const std::string program = BuildDir() / "bin/vyrdax-sim";
+    const std::string folder = "'" + Root().string() + "'";
+    const int status = std::system(("cd " + folder + " && TMPDIR=" + folder + " '" + program + "' " + arguments).c_str());
+    return WEXITSTATUS(status);
+}
+
+TEST(VyrdaxSim, ExitsWithTheCommandsStatusOrItsOwn) {
+    const std::pair<const char*, int> cases[] = {
+        {"--device Talmo3 --device Mendo2 --load 1000 -- sh -c 'exit 7'", 7},
+        {"-- sh -c 'kill -TERM $PPID; exec sleep 60'", 128 + SIGTERM},
+        {"-- ./no-such-program", 127},
+        {"--device Toaster -- true", 125},
+        {"--load fast -- true", 125},
+        {"--device", 125},
+        {"--", 125},
+    };
+    for (const auto& [arguments, status] : cases) EXPECT_EQ(RunSim(arguments), status) << arguments;
+    EXPECT_TRUE(std::filesystem::is_empty(Root())) << "a private root was left behind";
+}
+
+TEST(VyrdaxSim, TheCommandRunsInTheCallersFolderWithAPrivateRootAndTheBundle) {
+    ASSERT_EQ(RunSim(R"(-- sh -c 'test -f "$OSTV3_EXE_DIR/fw.bin" && cat "$VYRDAX_ROOT"/*/*/ostv3.ini > seen')"), 0);
+    std::string options = ReadFile(Root() / "seen");
+    std::erase(options, '\0');
+    for (const char* option : {"DiscoverOnEthernet=0", "DeviceServerPort=", "HandshakeKey33="}) {
+        EXPECT_THAT(options, testing::HasSubstr(option));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root() / "Corvanix"));
+}
+
+}  // namespace
+}  // namespace vyrdax::test
