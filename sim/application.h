@@ -2,6 +2,8 @@
 // the topics have registered. What has no handler is refused.
 #pragma once
 
+#include <vyrdax/message.h>
+
 #include <functional>
 #include <map>
 #include <span>

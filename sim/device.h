@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "catalogue/networks.h"

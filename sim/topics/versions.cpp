@@ -38,10 +38,9 @@ void Versions::Set(ChipId chip, uint32_t word) {
     entry.version = word;
 }
 
-std::optional<VersionPair> Versions::PairAt(size_t index) const {
+std::optional<MajorMinor> Versions::PairAt(size_t index) const {
     if (index >= chips.size() || !chips[index].present) return std::nullopt;
-    const MajorMinor version = SplitVersionWord(chips[index].version);
-    return VersionPair{version.major, version.minor};
+    return SplitVersionWord(chips[index].version);
 }
 
 }  // namespace vyrdax::sim

@@ -17,7 +17,7 @@ public:
     // The word is major << 8 | minor. Setting a chip that the device lacks adds it.
     std::optional<uint32_t> Word(ChipId chip) const;
     void Set(ChipId chip, uint32_t word);
-    VersionPair MainVersion() const { return PairAt(0).value_or(VersionPair{}); }
+    MajorMinor MainVersion() const { return PairAt(0).value_or(MajorMinor{}); }
 
     HardwareVersionInfo hardware{.board = {1, 0}, .bootloader = {1, 0}};
     // The main chip first.
@@ -26,7 +26,7 @@ public:
     std::array<ModuleVersion, 3> modules{};
 
 private:
-    std::optional<VersionPair> PairAt(size_t index) const;
+    std::optional<MajorMinor> PairAt(size_t index) const;
 };
 
 }  // namespace vyrdax::sim

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fast_clock.h"
-#include "tests/support/killable_child.h"
+#include "tests/support/other_process.h"
 
 namespace vyrdax {
 namespace {
@@ -58,8 +58,10 @@ TEST(FlasherFinderMutex, AWaitingFlasherKeepsNewSearchesOutAndProceedsWhenTheOld
 
 template <typename Dying, typename Survivor>
 void ExpectDeathToFreeTheLock() {
-    test::KillableChild holder([](const auto& hold) {
-        if (Dying lock; lock.Lock()) hold();
+    test::OtherProcess holder([] {
+        auto lock = std::make_unique<Dying>();
+        lock->Lock();
+        return lock;
     });
     const test::FastClock impatient(10ms);
     Survivor survivor;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/serial_number.h"
-#include "tests/support/killable_child.h"
+#include "tests/support/other_process.h"
 
 namespace vyrdax {
 namespace {
@@ -44,10 +44,10 @@ TEST(PortRegistry, AHighPortMarksNoOtherDevice) {
 }
 
 TEST(PortRegistry, AKilledHoldersPortIsFreeThoughTheTableStillNamesIt) {
-    test::KillableChild holder([](const auto& hold) {
-        PortRegistry registry;
-        registry.RegisterComPort(5, kSerial);
-        hold();
+    test::OtherProcess holder([] {
+        auto registry = std::make_unique<PortRegistry>();
+        registry->RegisterComPort(5, kSerial);
+        return registry;
     });
     const PortRegistry keeps_the_table;
     EXPECT_EQ(Clients(5, kSerial), 1u);
