@@ -28,7 +28,8 @@ struct Request {
 // A Command or an ExtendedCommand.
 struct CommandCode {
     CommandCode(Command command) : CommandCode(Frame::Kind::Command, static_cast<uint16_t>(command)) {}
-    CommandCode(ExtendedCommand command) : CommandCode(Frame::Kind::Extended, static_cast<uint16_t>(command)) {}
+    CommandCode(ExtendedCommand command)
+        : CommandCode(Frame::Kind::Extended, static_cast<uint16_t>(command)) {}
     CommandCode(Frame::Kind frame_kind, uint16_t number) : kind(frame_kind), code(number) {}
 
     auto operator<=>(const CommandCode&) const = default;
@@ -49,7 +50,9 @@ public:
     Handler On(CommandCode command, Handler handler);
     void OnTransmit(TransmitHandler handler) { on_transmit_ = std::move(handler); }
     // The command is counted but not answered.
-    void Ignore(CommandCode command) { On(command, [](const Request&) {}); }
+    void Ignore(CommandCode command) {
+        On(command, [](const Request&) {});
+    }
 
     // How often the command has come, handled or not, and with which data last.
     size_t Count(CommandCode command) { return seen_[command].count; }

@@ -14,7 +14,8 @@ std::unique_ptr<DevicePort> PortOf(uint32_t serial_number) {
     record.deviceType = ToCode(DeviceTypeFromSerial(serial_number).value_or(DeviceType::Unknown));
     record.serialNumber = serial_number;
     auto port = CreateDevicePort(record);
-    if (!port) throw std::invalid_argument("no model has the serial number " + SerialNumberToString(serial_number));
+    if (!port)
+        throw std::invalid_argument("no model has the serial number " + SerialNumberToString(serial_number));
     return port;
 }
 

@@ -29,7 +29,8 @@ void SetVariable(const char* name, std::string_view value) {
 
 }  // namespace
 
-PrivateRoot::PrivateRoot() : folder_(std::filesystem::absolute(std::filesystem::temp_directory_path()) / "vyrdax-sim-XXXXXX") {
+PrivateRoot::PrivateRoot()
+    : folder_(std::filesystem::absolute(std::filesystem::temp_directory_path()) / "vyrdax-sim-XXXXXX") {
     Require(mkdtemp(folder_.data()) != nullptr, "cannot make the folder " + folder_);
     SetVariable("VYRDAX_ROOT", folder_);
 }

@@ -25,7 +25,8 @@ Simulator::Simulator() {
 }
 
 Device& Simulator::Add(const DeviceOptions& options) {
-    const uint32_t serial = options.serial_number != 0 ? options.serial_number : FreeSerialNumber(options.model);
+    const uint32_t serial =
+        options.serial_number != 0 ? options.serial_number : FreeSerialNumber(options.model);
     auto device = std::make_unique<Device>(serial, options.channels, bus_);
     InstallTopics(*device);
     if (!options.link.empty()) offers_.push_back(LinkKindNamed(options.link).offer(*this, *device));

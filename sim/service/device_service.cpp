@@ -45,7 +45,8 @@ void DeviceService::Offer(Device& device) {
     const Pause pause(*this);
     if (device.Type() == DeviceType::Tovel) throw std::invalid_argument("the device service offers no Tovel");
     if (endpoints_.size() == kMaxDevices) {
-        throw std::invalid_argument("the device service can list " + std::to_string(kMaxDevices) + " devices");
+        throw std::invalid_argument("the device service can list " + std::to_string(kMaxDevices) +
+                                    " devices");
     }
     DeviceEndpoint& endpoint = endpoints_.emplace_back(device);
     if (!running_) endpoint.Requests().Close();

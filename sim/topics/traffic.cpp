@@ -19,7 +19,9 @@ BusFrame AsOthersHearIt(DaxMessage record) {
 }  // namespace
 
 Traffic::Traffic(Device& device)
-    : device_(device), clock_(*device.Get<DeviceClock>()), tap_(device.GetBus(), [this](const BusFrames& frames) {
+    : device_(device),
+      clock_(*device.Get<DeviceClock>()),
+      tap_(device.GetBus(), [this](const BusFrames& frames) {
           // On our own thread: the sender holds its device's lock, and must not take ours too.
           device_.After({}, [this, frames] { Hear(frames); });
       }) {
@@ -82,7 +84,8 @@ void Traffic::Transmit(Channel channel, std::span<DaxMessage> records) {
     BusFrames frames;
     frames.reserve(records.size());
     for (const DaxMessage& record : records) {
-        if (BusFrame frame = AsOthersHearIt(record); Carries(frame.Network())) frames.push_back(std::move(frame));
+        if (BusFrame frame = AsOthersHearIt(record); Carries(frame.Network()))
+            frames.push_back(std::move(frame));
     }
     if (!frames.empty()) tap_.Send(frames);
 }

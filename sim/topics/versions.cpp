@@ -11,7 +11,8 @@ Versions::Versions(Device& device) {
     for (const ChipId chip : device.Port().GetFirmwareChipIds()) Set(chip, DevelopmentVersionWord(chip));
 
     const auto application = device.Get<Application>();
-    application->On(Command::HardwareVersion, [this](const Request& request) { request.Reply(hardware.Encode()); });
+    application->On(Command::HardwareVersion,
+                    [this](const Request& request) { request.Reply(hardware.Encode()); });
     application->On(Command::SlaveVersions, [this](const Request& request) {
         request.Reply(SlaveVersions{{PairAt(1), PairAt(2), PairAt(3)}}.Encode());
     });

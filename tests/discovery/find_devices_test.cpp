@@ -50,7 +50,8 @@ TEST(FindDevices, NothingIsFoundDuringAnUpdateOrWithoutTheService) {
 
 TEST(FindDevices, RefindingNeedsTheSameTypeSerialAndPort) {
     const test::Simulation simulation{"Talmo3", "Talmo3"};
-    const DaxDevice widened{.deviceType = ToCode(DeviceType::Talmo3), .serialNumber = simulation[1].SerialNumber()};
+    const DaxDevice widened{.deviceType = ToCode(DeviceType::Talmo3),
+                            .serialNumber = simulation[1].SerialNumber()};
     EXPECT_EQ(RefindDevice(widened).value().tcpPort, simulation.Record(1).tcpPort);
     for (const auto field : {&DaxDevice::deviceType, &DaxDevice::serialNumber, &DaxDevice::portHandle}) {
         DaxDevice other = widened;

@@ -45,7 +45,8 @@ TEST(Socket, AReplyThatDoesNotFitFailsTheRequest) {
     Bytes reply(5);
     for (const size_t length : {0, 5, 6}) {
         const auto answering = pair.AnswerOnce(std::string(length, 'x'));
-        EXPECT_EQ(pair.client.Request(AsBytes("ask"), reply), length <= 5 ? std::optional(length) : std::nullopt);
+        EXPECT_EQ(pair.client.Request(AsBytes("ask"), reply),
+                  length <= 5 ? std::optional(length) : std::nullopt);
     }
     EXPECT_EQ(pair.client.LastError(), SocketError::DatagramTooLarge);
 }

@@ -2,12 +2,12 @@
 #include <gmock/gmock.h>
 
 #include "firmware/images/image_facts.h"
+#include "messages/handshake/challenge_response.h"
 #include "messages/wire/message_frame.h"
 #include "platform/time/calendar.h"
 #include "sim/topics/load.h"
 #include "sim/topics/settings_store.h"
 #include "sim/topics/versions.h"
-#include "messages/handshake/challenge_response.h"
 #include "tests/support/development_bundle.h"
 #include "tests/support/eventually.h"
 #include "tests/support/simulation.h"
@@ -77,7 +77,8 @@ TEST(Simulator, ADeviceProvesItselfWithTheKeysOfTheOptions) {
         const uint64_t identity = ByteReader(host.Ask(Command::Identity)).U64Le().value();
         EXPECT_EQ(static_cast<uint32_t>(identity), simulation[index].SerialNumber());
         DeviceChallengeResponse handshake(identity, simulation[index].Port().GetModelId());
-        EXPECT_TRUE(handshake.CheckResponse(host.Ask(Command::Challenge, handshake.MakeRandomChallenge().value())));
+        EXPECT_TRUE(
+            handshake.CheckResponse(host.Ask(Command::Challenge, handshake.MakeRandomChallenge().value())));
     }
 }
 
@@ -103,7 +104,8 @@ TEST(Simulator, AFrameIsEchoedAndHeardByEveryOtherDeviceThatHasItsNetwork) {
     sender.Transmit(CanFrame(DAX_NETWORK_HS_CAN2, 2, payload));
     sender.Transmit(CanFrame(534, 3, {}));
     sender.Transmit(CanFrame(DAX_NETWORK_HS_CAN, 4, {}));
-    const std::pair<Host*, std::vector<uint32_t>> expected[] = {{&sender, {2, 3, 4}}, {&twin, {2, 3, 4}}, {&mendo, {2, 4}}};
+    const std::pair<Host*, std::vector<uint32_t>> expected[] = {
+        {&sender, {2, 3, 4}}, {&twin, {2, 3, 4}}, {&mendo, {2, 4}}};
     for (const auto& [host, identifiers] : expected) {
         for (const uint32_t identifier : identifiers) {
             const BusFrame frame = host->Receive();
@@ -142,7 +144,8 @@ TEST(Simulator, LoadNeitherSkipsNorRepeatsWhileTheHostLagsBehind) {
     ASSERT_TRUE(test::Eventually([&] { return simulation->Backlog() != 0; }));
     for (uint64_t number = 0; number < kFrames; ++number) {
         const BusFrame frame = host.Receive();
-        if (ByteReader(frame.Payload()).U64Le() != number || frame.Payload().size() != (number % 10 == 9 ? 64 : 8)) {
+        if (ByteReader(frame.Payload()).U64Le() != number ||
+            frame.Payload().size() != (number % 10 == 9 ? 64 : 8)) {
             FAIL() << "frame " << number;
         }
     }
@@ -176,7 +179,8 @@ TEST_F(BareDevice, APersonalityTakesOverOneChannelFromTheVeryNextByte) {
     device.Get<Application>()->On(Command::EnterBootloader, [&](const Request& request) {
         device.SetPersonality(std::make_shared<Parrot>(), request.from.channel);
     });
-    const auto bytes = ByteWriter().Append(ask).Append(EncodeCommand(Command::EnterBootloader)).Append(AsBytes("hi"));
+    const auto bytes =
+        ByteWriter().Append(ask).Append(EncodeCommand(Command::EnterBootloader)).Append(AsBytes("hi"));
     EXPECT_EQ(Exchange(bytes.View(), 1), answer + "hi");
     EXPECT_EQ(Exchange(ask, 1), AsText(ask));
     EXPECT_EQ(Exchange(ask, 0), answer);

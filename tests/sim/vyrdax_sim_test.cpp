@@ -12,7 +12,8 @@ namespace {
 int RunSim(const std::string& arguments) {
     const std::string program = BuildDir() / "bin/vyrdax-sim";
     const std::string folder = "'" + Root().string() + "'";
-    const int status = std::system(("cd " + folder + " && TMPDIR=" + folder + " '" + program + "' " + arguments).c_str());
+    const int status =
+        std::system(("cd " + folder + " && TMPDIR=" + folder + " '" + program + "' " + arguments).c_str());
     return WEXITSTATUS(status);
 }
 
@@ -31,7 +32,9 @@ TEST(VyrdaxSim, ExitsWithTheCommandsStatusOrItsOwn) {
 }
 
 TEST(VyrdaxSim, TheCommandRunsInTheCallersFolderWithAPrivateRootAndTheBundle) {
-    ASSERT_EQ(RunSim(R"(-- sh -c 'test -f "$OSTV3_EXE_DIR/fw.bin" && cat "$VYRDAX_ROOT"/*/*/ostv3.ini > seen')"), 0);
+    ASSERT_EQ(
+        RunSim(R"(-- sh -c 'test -f "$OSTV3_EXE_DIR/fw.bin" && cat "$VYRDAX_ROOT"/*/*/ostv3.ini > seen')"),
+        0);
     std::string options = ReadFile(Root() / "seen");
     std::erase(options, '\0');
     for (const char* option : {"DiscoverOnEthernet=0", "DeviceServerPort=", "HandshakeKey33="}) {

@@ -80,13 +80,14 @@ TEST_F(Service, EachLossReturnAndMismatchIsReportedOnce) {
     EXPECT_FALSE(finder.FindDevices({}, 9));
     EXPECT_FALSE(finder.FindDevices({}, 9));
     simulation.Service().Start();
-    for (const auto& [version, accepted] : {std::pair{"2", true}, {"0x3", true}, {"1", false}, {"000002", false}}) {
+    for (const auto& [version, accepted] :
+         {std::pair{"2", true}, {"0x3", true}, {"1", false}, {"000002", false}}) {
         Replace("version", version);
         EXPECT_EQ(finder.FindDevices({}, 9).has_value(), accepted) << version;
     }
     EXPECT_THAT(Logger::Instance().Problems().Entries(),
-                ElementsAre(HasSubstr("Lost contact"), HasSubstr("Restored contact"), HasSubstr("out of date"),
-                            HasSubstr("Lost contact")));
+                ElementsAre(HasSubstr("Lost contact"), HasSubstr("Restored contact"),
+                            HasSubstr("out of date"), HasSubstr("Lost contact")));
 }
 
 TEST_F(Service, RequestsAreTheAgreedBytes) {
@@ -151,7 +152,7 @@ TEST_F(Service, OnlyTheLastClientSwitchesTrafficOff) {
         DravikNexd::Device& client;
         bool enable, sends;
         uint64_t count;
-    } steps[] = {{*a, false, true, 0}, {*a, true, true, 1},   {*a, true, true, 1},  {*b, false, false, 1},
+    } steps[] = {{*a, false, true, 0}, {*a, true, true, 1},   {*a, true, true, 1}, {*b, false, false, 1},
                  {*b, true, true, 2},  {*a, false, false, 1}, {*b, false, true, 0}};
     for (const auto& step : steps) {
         EXPECT_EQ(step.client.UpdateNetworkCommCount(step.enable), step.sends) << &step - steps;

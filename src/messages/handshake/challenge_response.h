@@ -7,6 +7,7 @@
 #include <string>
 
 #include "messages/handshake/xtea.h"
+#include "messages/wire/commands.h"  // first, or g++ 12 holds that Command::Challenge shadows the type below
 #include "platform/bytes.h"
 
 namespace vyrdax {
