@@ -2,12 +2,18 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: build test asan tsan format lint clean
+.PHONY: build demo test asan tsan format lint clean
 
 build: ## The release tree, in build/release
 	@tools/install-packages build
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+
+demo: ## The example program against a simulated device
+	@tools/install-packages build
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target vyrdax-demo vyrdax-sim development_bundle
+	build/release/bin/vyrdax-sim --load 20 -- build/release/bin/vyrdax-demo
 
 test: build ## Every test
 	@tools/install-packages test

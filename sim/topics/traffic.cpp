@@ -39,7 +39,7 @@ Traffic::Traffic(Device& device)
 
 void Traffic::OnRestart() {
     on_ = false;
-    switched_off_.clear();
+    exceptions_.clear();
 }
 
 void Traffic::Switch(const Request& request) {
@@ -47,18 +47,18 @@ void Traffic::Switch(const Request& request) {
     if (!change) return request.Judge(CommandStatus::InvalidData);
     if (!change->network_id) {
         on_ = change->on;
-        switched_off_.clear();
-    } else if (change->on) {
-        switched_off_.erase(*change->network_id);
+        exceptions_.clear();
+    } else if (change->on == on_) {
+        exceptions_.erase(*change->network_id);
     } else {
-        switched_off_.insert(*change->network_id);
+        exceptions_.insert(*change->network_id);
     }
 }
 
 bool Traffic::Carries(NetworkId network) const {
     const auto [channel, plain_id] = SplitNetworkId(network);
     const auto& supported = device_.Port().GetSupportedNetworks();
-    return channel < device_.ChannelCount() && !switched_off_.contains(network) &&
+    return channel < device_.ChannelCount() && on_ != exceptions_.contains(network) &&
            (supported.empty() || supported.contains(NetworkIdToDeviceIndex(plain_id)));
 }
 

@@ -15,8 +15,8 @@ class Traffic final : public Topic {
 public:
     explicit Traffic(Device& device);
 
-    bool IsOn() const { return on_ && device_.RunsApplication(); }
-    // Whether the model has the network, and the host has not switched it off.
+    bool IsOn() const { return (on_ || !exceptions_.empty()) && device_.RunsApplication(); }
+    // Whether the model has the network, and the host has it switched on.
     bool Carries(NetworkId network) const;
 
     // Frames that hosts have transmitted, whether or not they could be sent.
@@ -39,7 +39,7 @@ private:
     const DeviceClock& clock_;
     bool on_ = false;
     bool echo_ = true;
-    std::set<NetworkId> switched_off_;
+    std::set<NetworkId> exceptions_;  // the networks that were switched the other way, one by one
     uint64_t transmit_count_ = 0;
     Bytes encoded_;
     Bus::Tap tap_;

@@ -1,0 +1,176 @@
+// Finding, opening and closing devices through the C interface.
+#include "api/adapter/adapter.h"
+#include "catalogue/device_records.h"
+#include "sim/topics/identity.h"
+#include "sim/topics/traffic.h"
+#include "tests/api/api_fixture.h"
+
+namespace vyrdax::test {
+namespace {
+
+class Opening : public ApiTest {
+protected:
+    // Whether the device has traffic on once all that the host has sent so far has reached it.
+    bool TrafficIsOn() {
+        const auto asked = [&] {
+            return simulation->Get<sim::Application>()->Count(Command::HardwareVersion);
+        };
+        const size_t before = asked();
+        const DaxRawCommand marker{static_cast<uint8_t>(Command::HardwareVersion)};
+        EXPECT_TRUE(vyrdaxSendRawCmds(handle, &marker) && Eventually([&] { return asked() > before; }));
+        return simulation->Get<sim::Traffic>()->IsOn();
+    }
+
+    Bytes LastData(Command command) { return simulation->Get<sim::Application>()->LastData(command); }
+
+    DaxDevice record = simulation.Record();
+    const DaxDeviceShort short_record = ShortenRecord(record);
+    DaxHandle handle = 0;
+};
+
+TEST_F(Opening, ASearchHonoursCapacityAndTypes) {
+    simulation.Add({.model = "Talmo2"});
+    simulation.Add({.model = "Talmo2"});
+    const uint32_t talmo3 = VYRDAX_DEVICE_TALMO3;
+
+    for (const auto& [capacity, expected] : {std::pair{INT32_MAX, 3}, {2, 2}, {0, 0}, {-5, 0}}) {
+        std::vector<DaxDeviceShort> found(4);
+        int32_t count = capacity;
+        EXPECT_EQ(vyrdaxFindDaxDevices(0, found.data(), &count), 1);
+        EXPECT_EQ(count, expected);
+        EXPECT_EQ(std::ranges::count(found, 1u, &DaxDeviceShort::clientLimit), expected);
+    }
+
+    DaxDevice found[DAX_MAX_DEVICES];
+    int32_t count = DAX_MAX_DEVICES;
+    EXPECT_EQ(vyrdaxFindDaxDevicesEx(VYRDAX_DEVICE_TALMO2, found, &count, nullptr), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(vyrdaxFindDevices(found, &count, &talmo3, 1, nullptr), 1);
+    EXPECT_EQ(std::pair(count, found[0].serialNumber), std::pair(1, record.serialNumber));
+
+    uint32_t ports[DAX_MAX_DEVICES];
+    uint32_t serials[DAX_MAX_DEVICES];
+    for (const auto& [first_only, expected] : {std::pair{0, 3}, {1, 1}}) {
+        EXPECT_EQ(vyrdaxFindAllCOMDevices(0, 0, first_only, 0, 0, ports, serials, &count), 1);
+        EXPECT_EQ(count, expected);
+    }
+}
+
+TEST_F(Opening, EveryWayInReachesTheDeviceAndFreesTheVariablesLastObject) {
+    const uint32_t channel = DAX_NETWORK_HS_CAN;
+    const std::function<int()> ways[] = {
+        [&] { return vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr); },
+        [&] { return vyrdaxOpenDaxDeviceEx(&record, &handle, nullptr, 0, 0, nullptr); },
+        [&] { return vyrdaxOpenDaxDevice(&short_record, &handle, nullptr, 0, 0); },
+        [&] { return vyrdaxOpenDaxDeviceByChannels(&short_record, &handle, &channel, 1, 0, 0); },
+        [&] { return vyrdaxOpenDaxDeviceBySerialNumber(record.serialNumber, &handle, nullptr, 0, 0); },
+        [&] { return vyrdaxOpenPort(record.portHandle, 0, 1, nullptr, nullptr, &handle); },
+    };
+    for (const auto& open : ways) {
+        SCOPED_TRACE(&open - ways);
+        const DaxHandle previous = handle;
+        ASSERT_EQ(open(), 1);
+        EXPECT_EQ(vyrdaxValidateHObject(previous), 0);
+
+        uint32_t serial = 0;
+        EXPECT_EQ(vyrdaxGetSerialNumber(handle, &serial), 1);
+        EXPECT_EQ(serial, record.serialNumber);
+        EXPECT_TRUE(TrafficIsOn());
+    }
+}
+
+TEST_F(Opening, CompletesTheRecordAndPassesTimeoutsAndPortOptionOn) {
+    const Bytes timeouts(DAX_MAX_NETWORKS, 7);
+    ASSERT_EQ(vyrdaxOpenDaxDeviceEx(&record, &handle, timeouts.data(), 0, 0, nullptr), 1);
+    const auto addresses = simulation->Get<sim::Identity>()->mac_addresses;
+    const auto main = std::ranges::find(addresses, DAX_NETWORK_ETHERNET, &NetworkMacAddress::network_id);
+    EXPECT_THAT(record.macAddress, testing::ElementsAreArray(main->address));
+    EXPECT_EQ(record.firmwareMajor, 0u);
+    EXPECT_TRUE(Eventually([&] { return LastData(Command::NetworkTimeouts) == timeouts; }));
+
+    ASSERT_EQ(vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr), 1);
+    EXPECT_NE(record.firmwareMajor, 0u);
+
+    ASSERT_EQ(vyrdaxOpenPortEx(record.portHandle, 0, 1, 0x0403, 0x0201, 0, nullptr, &handle), 1);
+    EXPECT_EQ(LastData(Command::StatusBlock), Bytes({1, 2, 3, 4}));
+}
+
+TEST_F(Opening, OptionsLeaveTrafficOff) {
+    for (const uint32_t options : {1, 4, 5}) {
+        handle = Open(0, options);
+        EXPECT_FALSE(TrafficIsOn()) << options;
+        EXPECT_EQ(vyrdaxEnableNetworkCom(handle, 1), 1);
+        EXPECT_TRUE(TrafficIsOn());
+        vyrdaxClosePort(handle, nullptr);
+    }
+}
+
+TEST_F(Opening, AFailureFreesTheOldObjectUnlessTheSerialNumberIsUnknown) {
+    DaxDevice absent = record;
+    absent.serialNumber += 1;
+    const struct {
+        std::function<int()> open;
+        bool frees;
+    } failures[] = {
+        {[&] { return vyrdaxOpenDevice(nullptr, &handle, nullptr, 0, 0, nullptr); }, true},
+        {[&] { return vyrdaxOpenDevice(&absent, &handle, nullptr, 0, 0, nullptr); }, true},
+        {[&] { return vyrdaxOpenPort(record.portHandle + 1, 0, 1, nullptr, nullptr, &handle); }, true},
+        {[&] { return vyrdaxOpenPort(record.portHandle, 0, 3, nullptr, nullptr, &handle); }, true},
+        {[&] { return vyrdaxOpenDaxDeviceBySerialNumber(0, &handle, nullptr, 0, 0); }, false},
+        {[&] { return vyrdaxOpenDaxDeviceBySerialNumber(absent.serialNumber, &handle, nullptr, 0, 0); },
+         false},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(&failure - failures);
+        if (handle == 0) handle = Open();
+        const DaxHandle old = handle;
+        EXPECT_EQ(failure.open(), 0);
+        EXPECT_EQ(handle, failure.frees ? 0 : old);
+        EXPECT_EQ(vyrdaxValidateHObject(old), !failure.frees);
+    }
+}
+
+TEST_F(Opening, AFailedConnectIsTriedOnceMore) {
+    std::atomic<int> refusals = 0;
+    sim::Application::Handler answer;
+    answer = simulation->Get<sim::Application>()->On(Command::Challenge, [&](const sim::Request& request) {
+        refusals-- > 0 ? request.Reply(Bytes(8)) : answer(request);
+    });
+    const auto open_after = [&](int count) {
+        refusals = count;
+        return vyrdaxOpenDaxDevice(&short_record, &handle, nullptr, 0, 0);
+    };
+    EXPECT_EQ(open_after(1), 1);
+    EXPECT_EQ(open_after(2), 0);
+}
+
+TEST_F(Opening, SomeTypesAreRefusedBeforeTheDeviceIsTouched) {
+    CDaxBaseOvercvyrDravik adapter(std::make_unique<cvyrDravik>());
+    for (const uint32_t type : {11, 12, 43}) {
+        record.deviceType = type;
+        EXPECT_FALSE(adapter.OpenDevice(record, {}));
+    }
+    EXPECT_THAT(*adapter.GetErrorMessages(), testing::IsEmpty());
+
+    record.deviceType = VYRDAX_DEVICE_ZEB_WBMS;
+    EXPECT_FALSE(adapter.OpenDaxDeviceByChannels(record, {}, 0));
+    EXPECT_EQ(adapter.GetLastAPIError(), Error::ChannelLockingNotSupported);
+    EXPECT_THAT(*adapter.GetErrorMessages(), testing::ElementsAre(Error::ChannelLockingNotSupported));
+}
+
+TEST_F(Opening, ACloseDropsQueuedErrorsAndKeepsTheHandle) {
+    handle = Open();
+    const DaxMessage frame{};
+    ASSERT_EQ(vyrdaxTxMessages(handle, &frame, 9999, 1), 0);
+
+    for (int round = 0; round < 2; ++round) {
+        int32_t errors = -1;
+        EXPECT_EQ(vyrdaxClosePort(handle, &errors), 1);
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(vyrdaxValidateHObject(handle), 1);
+    }
+    EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace vyrdax::test

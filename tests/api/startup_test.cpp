@@ -1,0 +1,121 @@
+// The search for the firmware bundle, a refused start, and the stop.
+#include "platform/threads/event.h"
+#include "platform/time/pc_clock.h"
+#include "sim/environment.h"
+#include "tests/api/api_fixture.h"
+#include "tests/support/development_bundle.h"
+#include "tests/support/test_paths.h"
+
+namespace vyrdax::test {
+namespace {
+
+using testing::HasSubstr;
+
+const std::string kVersionedName = "fw." + std::string(build::kVersionText) + ".bin";
+
+std::string Complete(tools::BundleBuilder bundle) {
+    tools::AddDevelopmentImages(bundle);
+    return std::string(AsText(SignBundle(bundle)));
+}
+
+bool HoldsImages() {
+    char text[DAX_STORED_FIRMWARE_INFO_SIZE];
+    return vyrdaxGetStoredFirmwareInfo(VYRDAX_DEVICE_PELLMARK4_1, text) && std::string(text) == "MCHIP:4.20";
+}
+
+class Startup : public ApiTest {
+protected:
+    void SetUp() override { setenv("OSTV3_EXE_DIR", (Root() / "program").c_str(), 1); }
+
+    // What the start writes to standard error, which is nothing unless it is refused.
+    static std::string Start() {
+        testing::internal::CaptureStderr();
+        const bool started = StartLibrary();
+        const std::string complaint = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started, complaint.empty());
+        EXPECT_EQ(OEvent::Exists("dravikDLLOpen"), started);
+        EXPECT_EQ(TimerPeriod::Instance().InForce(), started ? 1u : 0u);
+        return complaint;
+    }
+};
+
+TEST_F(Startup, AcceptsOnlyABundleOfItsOwnVersionAndMaker) {
+    const std::string good = ReadFile(DevelopmentBundlePath());
+    const std::string old = Complete(NewBundle("3.26.3.16"));
+    const std::string foreign = Complete({build::kVersionText, "someone else"});
+    std::string damaged = good;
+    damaged.back() ^= 1;
+
+    const struct {
+        std::string in_program_folder, in_local_folder, in_system_folder, complaint;
+    } cases[] = {
+        {good, "", "", ""},
+        {"", good, "", ""},
+        {old, "", good, ""},
+        {damaged, good, damaged, ""},
+        {"", "", "", "File not found"},
+        {"", "", old, "Version mismatch"},
+        {"", foreign, "", "Version mismatch"},
+        {"", damaged, good, "File signature failure"},
+    };
+    int row = 0;
+    for (const auto& [program, local, system, complaint] : cases) {
+        SCOPED_TRACE(row++);
+        for (const auto& [path, content] : {std::pair{Root() / "program/fw.bin", program},
+                                            std::pair{Root() / "usr/local/lib" / kVersionedName, local},
+                                            std::pair{Root() / "usr/lib/fw.bin", system}}) {
+            std::filesystem::remove(path);
+            if (!content.empty()) WriteFile(path, content);
+        }
+        EXPECT_EQ(Start(), complaint.empty()
+                               ? ""
+                               : "Error Loading fw.bin:\n" + complaint + "\nVersion required: v" +
+                                     std::string(build::kVersionText) + "\n");
+        EXPECT_EQ(HoldsImages(), complaint.empty());
+        StopLibrary();
+    }
+}
+
+TEST_F(Startup, AfterARefusalNothingIsFoundOrOpened) {
+    DaxDevice record = simulation.Record();
+    ASSERT_NE(Start(), "");
+
+    int32_t count = 1;
+    uint32_t list[DAX_MAX_DEVICES];
+    DaxHandle handle = 0;
+    EXPECT_EQ(vyrdaxFindDevices(&record, &count, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(vyrdaxFindAllCOMDevices(0, 0, 0, 0, 0, list, list, &count), 0);
+    EXPECT_EQ(vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(vyrdaxOpenDaxDeviceBySerialNumber(record.serialNumber, &handle, nullptr, 0, 0), 0);
+    EXPECT_EQ(vyrdaxOpenPort(record.portHandle, 0, 1, nullptr, nullptr, &handle), 0);
+}
+
+TEST_F(Startup, ADeveloperRunsWithoutTheImagesOfARejectedBundle) {
+    sim::SetOption("DeveloperLevel", "1");
+    WriteFile(Root() / "program/fw.bin", Complete(NewBundle("3.26.3.16")));
+    EXPECT_EQ(Start(), "");
+    EXPECT_FALSE(HoldsImages());
+    EXPECT_NE(Open(), 0u);
+}
+
+TEST_F(Startup, TheStopClosesDevicesAndEndsTheLog) {
+    sim::SetOption("EnableAPIDebugLog", "1");
+    sim::SetOption("APIDebugLogPath", (Root() / "logs/api").string());
+    std::filesystem::create_directory(Root() / "logs");
+    WriteFile(Root() / "usr/lib/fw.bin", ReadFile(DevelopmentBundlePath()));
+    ASSERT_EQ(Start(), "");
+    const DaxHandle handle = Open();
+
+    StopLibrary();
+    EXPECT_EQ(vyrdaxValidateHObject(handle), 0);
+    EXPECT_FALSE(OEvent::Exists("dravikDLLOpen"));
+    EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+
+    const std::string log = ReadFile(*std::filesystem::directory_iterator(Root() / "logs"));
+    EXPECT_THAT(log, HasSubstr("DllMain(): Message,DLL_PROCESS_ATTACH...."));
+    EXPECT_THAT(log, HasSubstr("InitializeDaxAPI(): Message,fw.bin load failed in the EXE path"));
+    EXPECT_THAT(log, testing::EndsWith("DLL_PROCESS_DETACH....\r\n"));
+}
+
+}  // namespace
+}  // namespace vyrdax::test

@@ -1,0 +1,159 @@
+// Traffic through the C interface, and what a host sees when it goes wrong.
+#include <future>
+#include <numeric>
+
+#include "sim/topics/load.h"
+#include "tests/api/api_fixture.h"
+
+namespace vyrdax::test {
+namespace {
+
+using testing::Contains;
+
+class Traffic : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        handle = Open();
+    }
+
+    int Send(const DaxMessage& frame) { return vyrdaxTxMessages(handle, &frame, DAX_NETWORK_HS_CAN, 1); }
+    int Read() { return vyrdaxGetMessages(handle, buffer.data(), &count, &error_count); }
+    int Wait(uint32_t timeout_ms = 30'000) { return vyrdaxWaitForRxMessagesWithTimeOut(handle, timeout_ms); }
+
+    const DaxMessage classic{
+        .dataLength = 2, .descriptionId = 77, .arbitrationId = 0x123, .data = {0xCA, 0xFE}};
+    DaxHandle handle = 0;
+    std::vector<DaxMessage> buffer = std::vector<DaxMessage>(DAX_MAX_MESSAGES);
+    int32_t count = 0;
+    int32_t error_count = 0;
+};
+
+TEST_F(Traffic, AFrameComesBackAsTransmittedAndReachesTheOtherDevice) {
+    const DaxHandle other = OpenNew("Talmo3");
+    ASSERT_TRUE(Eventually([&] { return simulation[1].Get<sim::Traffic>()->IsOn(); }));
+    EXPECT_EQ(Wait(0), 0);
+    ASSERT_EQ(Send(classic), 1);
+
+    const DaxMessage echo = Receive(handle, 1).at(0);
+    const DaxMessage heard = Receive(other, 1).at(0);
+    EXPECT_EQ(std::pair(echo.status & DAX_STATUS_TRANSMITTED, echo.descriptionId),
+              std::pair(2u, uint16_t{77}));
+    EXPECT_EQ(heard.status & DAX_STATUS_TRANSMITTED, 0u);
+    EXPECT_EQ(std::tuple(heard.networkIdLow, heard.arbitrationId, heard.dataLength, heard.data[1]),
+              std::tuple(1, 0x123u, 2, 0xFE));
+
+    double seconds = 0;
+    const DaxMessage stamped{.hardwareTimeHigh = 1};
+    EXPECT_EQ(vyrdaxGetTimeStampForMsg(handle, &stamped, &seconds), 1);
+    EXPECT_DOUBLE_EQ(seconds, 107.3741824);
+}
+
+TEST_F(Traffic, ACanFdPayloadIsPaddedToAFrameLength) {
+    Bytes payload(13);
+    std::iota(payload.begin(), payload.end(), 1);
+    ASSERT_EQ(Send({.protocol = DAX_PROTOCOL_CAN_FD,
+                    .hasExtraData = 1,
+                    .dataLength = 13,
+                    .extraData = payload.data()}),
+              1);
+
+    const DaxMessage echo = Receive(handle, 1).at(0);
+    payload.resize(16);
+    EXPECT_EQ(Bytes(echo.extraData, echo.extraData + echo.dataLength), payload);
+}
+
+TEST_F(Traffic, AFailedTransmitSaysHowFarItGotAndWhy) {
+    EXPECT_EQ(vyrdaxTxMessages(handle, nullptr, DAX_NETWORK_HS_CAN, 0), 1);
+
+    const DaxMessage frames[] = {classic, {.hasExtraData = 1, .dataLength = 20}, classic};
+    uint32_t tried = 0;
+    EXPECT_EQ(vyrdaxTxMessagesEx(handle, frames, DAX_NETWORK_HS_CAN, 3, &tried, 0), 0);
+    EXPECT_EQ(tried, 2u);
+    EXPECT_EQ(LastError(handle), Error{90});
+    EXPECT_EQ(LastError(handle), std::nullopt);
+
+    EXPECT_EQ(Read(), 1);
+    EXPECT_EQ(error_count, 1);
+    EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error{90}));
+    EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
+}
+
+TEST_F(Traffic, AFullBufferKeepsTheOlderRecordsAndQueuesAnError) {
+    simulation->Get<sim::Load>()->Start({.frames = 20'050});
+    ASSERT_TRUE(
+        Eventually([&] { return testing::Value(QueuedErrors(handle), Contains(Error::RxBufferOverflow)); }));
+
+    ASSERT_EQ(Read(), 1);
+    ASSERT_EQ(count, 19'999);
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(ByteReader(buffer[i].data).U64Le(), i);
+}
+
+TEST_F(Traffic, WithTheLinkLostWhatHadArrivedIsStillHandedOut) {
+    ASSERT_EQ(Send(classic), 1);
+    ASSERT_EQ(Wait(), 1);
+    simulation->Vanish();
+    clock.SetPatience(50ms);
+    ASSERT_TRUE(Eventually([&] { return Wait(0) == -1; }));
+
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(count, 1);
+
+    double seconds = 0;
+    const DaxRawCommand command{0xA1};
+    const std::pair<std::function<int()>, int> calls[] = {
+        {[&] { return Send(classic); }, 0},
+        {[&] { return vyrdaxGetTimeStampForMsg(handle, buffer.data(), &seconds); }, 0},
+        {[&] { return vyrdaxEnableNetworkRXQueue(handle, 1); }, 1},
+    };
+    for (const auto& [call, result] : calls) {
+        LastError(handle);
+        EXPECT_EQ(call(), result);
+        EXPECT_EQ(LastError(handle), Error::DeviceNotResponding);
+    }
+    EXPECT_GT(seconds, 0);
+
+    vyrdaxClosePort(handle, nullptr);
+    EXPECT_EQ(vyrdaxSendRawCmds(handle, &command), 0);
+}
+
+TEST_F(Traffic, TheAnswerToARawCommandIsListed) {
+    const DaxRawCommand command{static_cast<uint8_t>(Command::Time)};
+    ASSERT_EQ(vyrdaxSendRawCmds(handle, &command), 1);
+
+    DaxCommandMessage answers[DAX_MAX_COMMAND_MESSAGES];
+    EXPECT_TRUE(Eventually([&] {
+        return vyrdaxGetCmdMessages(handle, answers, &count) &&
+               std::ranges::count(std::span(answers, count), command.command, &DaxCommandMessage::command) ==
+                   1;
+    }));
+}
+
+TEST_F(Traffic, ACloseWakesAThreadThatWaits) {
+    auto waiter = std::async(std::launch::async, [&] { return Wait(0xFFFFFFFF); });
+    vyrdaxClosePort(handle, nullptr);
+    EXPECT_EQ(waiter.get(), -1);
+}
+
+TEST_F(Traffic, AHandleMayBeFreedWhileOtherThreadsUseIt) {
+    std::atomic<int> rounds = 0;
+    const auto use = [&] {
+        std::vector<DaxMessage> own(DAX_MAX_MESSAGES);
+        int32_t received = 0;
+        int32_t errors = 0;
+        for (; vyrdaxValidateHObject(handle); ++rounds) {
+            Send(classic);
+            Wait(1);
+            vyrdaxGetMessages(handle, own.data(), &received, &errors);
+        }
+    };
+    {
+        const std::jthread users[] = {std::jthread(use), std::jthread(use), std::jthread(use)};
+        EXPECT_TRUE(Eventually([&] { return rounds > 200; }));
+        vyrdaxFreeObject(handle);
+    }
+    EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace vyrdax::test

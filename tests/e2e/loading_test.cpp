@@ -1,0 +1,111 @@
+// The library as a guest in a host's process: loading, unloading, forking and exiting.
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/loaded_library.h"
+#include "tests/support/eventually.h"
+
+namespace vyrdax::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Root() {
+    return std::getenv("VYRDAX_ROOT");
+}
+
+ptrdiff_t EntryCount(const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), {});
+}
+
+bool IsMapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libvyrdax.so") != std::string::npos) return true;
+    }
+    return false;
+}
+
+DaxHandle OpenFirst(const LoadedLibrary& library) {
+    DaxDevice device{};
+    int32_t count = 1;
+    DaxHandle handle = 0;
+    if (library.CALL(vyrdaxFindDevices, &device, &count, nullptr, 0, nullptr) && count == 1) {
+        library.CALL(vyrdaxOpenDevice, &device, &handle, nullptr, 0, 0, nullptr);
+    }
+    return handle;
+}
+
+bool Echoes(const LoadedLibrary& library, DaxHandle handle) {
+    const DaxMessage frame{.arbitrationId = 0x123};
+    return library.CALL(vyrdaxTxMessages, handle, &frame, DAX_NETWORK_HS_CAN, 1) == 1 &&
+           library.CALL(vyrdaxWaitForRxMessagesWithTimeOut, handle, 30'000) == 1;
+}
+
+TEST(Loading, UnloadingClosesOpenDevicesAndLeavesNothingBehind) {
+    const auto use_and_unload = [] {
+        const LoadedLibrary library;
+        ASSERT_TRUE(IsMapped());
+        EXPECT_TRUE(Echoes(library, OpenFirst(library)));
+    };
+    std::thread([] {}).join();  // a sanitizer starts a thread of its own with the first one
+    const auto descriptors = EntryCount("/proc/self/fd");
+    const auto threads = EntryCount("/proc/self/task");
+    const auto files = EntryCount(Root());
+
+    for (int round = 0; round < 3; ++round) {
+        use_and_unload();
+        EXPECT_FALSE(IsMapped());
+        EXPECT_EQ(EntryCount("/proc/self/fd"), descriptors);
+        EXPECT_TRUE(Eventually([&] { return EntryCount("/proc/self/task") <= threads; }));
+        EXPECT_EQ(EntryCount(Root()), files);
+    }
+}
+
+TEST(Loading, TheBundleIsFoundBesideTheLibrary) {
+    const fs::path folder = Root() / "plugins";
+    fs::create_directory(folder);
+    fs::copy_file(VYRDAX_LIBRARY, folder / "libvyrdax.so");
+    fs::copy_file(fs::path(std::getenv("OSTV3_EXE_DIR")) / "fw.bin", folder / "fw.bin");
+    setenv("OSTV3_EXE_DIR", Root().c_str(), 1);
+
+    EXPECT_NE(OpenFirst(LoadedLibrary((folder / "libvyrdax.so").c_str())), 0u);
+}
+
+TEST(Loading, WithoutABundleItSaysSoAndFindsNothing) {
+    setenv("OSTV3_EXE_DIR", Root().c_str(), 1);
+    testing::internal::CaptureStderr();
+    const LoadedLibrary library;
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::StartsWith("Error Loading fw.bin:\nFile not found\nVersion required: v3."));
+    EXPECT_EQ(OpenFirst(library), 0u);
+}
+
+TEST(Loading, AHostMayExitWithADeviceOpen) {
+    const auto open_and_exit = [] {
+        const LoadedLibrary library;
+        std::exit(Echoes(library, OpenFirst(library)) ? 0 : 1);
+    };
+    EXPECT_EXIT(open_and_exit(), testing::ExitedWithCode(0), "^$");
+}
+
+TEST(Loading, AForkedChildThatExitsLeavesTheDeviceToItsParent) {
+    const LoadedLibrary library;
+    const DaxHandle handle = OpenFirst(library);
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) std::exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(Echoes(library, handle));
+}
+
+}  // namespace
+}  // namespace vyrdax::test
