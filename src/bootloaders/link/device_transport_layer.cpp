@@ -1,0 +1,94 @@
+#include "bootloaders/link/device_transport_layer.h"
+
+#include <functional>
+
+#include "bootloaders/chip/mendo_protocol.h"
+
+namespace vyrdax {
+namespace {
+
+constexpr size_t kReadSize = 256;
+constexpr Milliseconds kPollInterval = 1ms;
+
+// A purge listens this long, unless the device sends this much.
+constexpr Milliseconds kPurgeTime = 100ms;
+constexpr size_t kPurgeBytes = 1024;
+
+}  // namespace
+
+Bytes PollDevice(cvyrdaxDevice& device) {
+    device.WaitForData(kPollInterval);
+    Bytes bytes(kReadSize);
+    bytes.resize(device.Read(bytes).value_or(0));
+    // A link that cannot wait, or has failed, returns at once.
+    if (bytes.empty()) SleepFor(kPollInterval);
+    return bytes;
+}
+
+template <typename Take>
+bool DeviceTransportLayer::ReadUntil(Milliseconds timeout, Take take) {
+    const Deadline deadline(timeout);
+    // The last read starts after the deadline, so a host that was held up does not miss a punctual reply.
+    for (bool last = false; !last;) {
+        last = deadline.Expired();
+        if (!IsDeviceOpen()) {
+            SleepFor(kPollInterval);
+        } else if (std::ranges::any_of(PollDevice(*device_), std::ref(take))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceTransportLayer::Open() {
+    if (device_ == nullptr || !device_->Open()) return false;
+    device_->StartReaders();
+    return true;
+}
+
+void DeviceTransportLayer::Close() {
+    if (device_ == nullptr) return;
+    device_->StopReaders();
+    device_->Close();
+}
+
+bool DeviceTransportLayer::Send(const TxFrame& frame, Milliseconds timeout) {
+    const bool zynq_sector = framing_.zynq != ZynqForm::None && IsSectorWrite(frame);
+    send_timeout_ = zynq_sector ? kSectorWriteTimeout : timeout;
+    const auto request = EncodeRequest(frame, framing_);
+    return request && SendRaw(*request, send_timeout_);
+}
+
+bool DeviceTransportLayer::SendRaw(ByteView bytes, Milliseconds timeout) {
+    return PollUntil(timeout, kPollInterval, [&] { return IsDeviceOpen() && device_->Write(bytes); });
+}
+
+TransactResult DeviceTransportLayer::Receive(BootloaderResponse& response, Milliseconds timeout) {
+    if (framing_.zynq != ZynqForm::None) timeout = send_timeout_;
+
+    // A chip sends one reply to a request, so whatever follows it in the same read is dropped.
+    ReplyParser parser;
+    if (!ReadUntil(timeout, [&](uint8_t byte) { return parser.ParseByte(byte); })) {
+        Purge();
+        return TransactResult::NoReply;
+    }
+    response = parser.Reply();
+    return response.code == kReplyAccepted ? TransactResult::Accepted : TransactResult::Rejected;
+}
+
+void DeviceTransportLayer::Purge() {
+    size_t dropped = 0;
+    if (!ReadUntil(kPurgeTime, [&](uint8_t) { return ++dropped == kPurgeBytes; }) && IsDeviceOpen()) {
+        device_->Purge();
+    }
+}
+
+Milliseconds DeviceTransportLayer::Turnaround() const {
+    return framing_.zynq == ZynqForm::None ? CAbstractDravikMendoBootLoaderTransportLayer::Turnaround() : 0ms;
+}
+
+std::string QuarrinBootLoaderUSBTransportLayer::GetInfoText() const {
+    return "No Information available";
+}
+
+}  // namespace vyrdax
