@@ -136,7 +136,7 @@ TEST(Simulator, SettingsApplyWhenWholeAndOutlastARestartOnlyWhenStored) {
 }
 
 TEST(Simulator, LoadNeitherSkipsNorRepeatsWhileTheHostLagsBehind) {
-    constexpr uint64_t kFrames = 300'000;
+    constexpr uint64_t kFrames = 400'000;
     const test::Simulation simulation;
     Host host(simulation.Record());
     host.GoOnline();

@@ -145,6 +145,20 @@ TEST_F(Service, AnEndedStreamIsSilentAndABrokenOneFails) {
     EXPECT_EQ(transport->Read(buffer), std::nullopt);
 }
 
+TEST_F(Service, AWriteThatTheServiceNeverTakesFailsInsteadOfHanging) {
+    simulation->SetStalled(true);
+    const auto transport = OpenTransport();
+    ASSERT_TRUE(transport->Write(KeepAliveFrame().View()));
+    const auto arrived = [&] { return simulation->Get<sim::Application>()->Count(Command::KeepAlive) == 1; };
+    {
+        const test::FastClock impatient(20ms);
+        EXPECT_FALSE(transport->Write(Bytes(64 << 20)));
+    }
+    EXPECT_FALSE(arrived());
+    simulation->SetStalled(false);
+    EXPECT_TRUE(test::Eventually(arrived));
+}
+
 TEST_F(Service, OnlyTheLastClientSwitchesTrafficOff) {
     const auto a = OpenTransport();
     const auto b = OpenTransport();
