@@ -29,6 +29,7 @@ bool cvyrDravik::OpenDevice(const DaxDevice* record) {
     const auto lock = LockConnection();
     // First, or the device would be found held by this very driver.
     Disconnect();
+    received_.Clear();
     DaxDevice device = record ? *record : GetDaxDevice();
     SetDaxDevice(device);
     if (!keeps_transport_) {
@@ -96,7 +97,6 @@ std::optional<Error> cvyrDravik::OpenLink(const OpenParameters& parameters) {
     if (const auto error = link_.WaitForQuietLine(parameters.patient ? 10'000ms : 150ms)) return error;
 
     clock_.Reset(port->ScalesTimestamps());
-    received_.Clear();
     received_.SetStopped(false);
     return link_.StartReceiving(ReadDisconnectTimeout());
 }
@@ -164,8 +164,7 @@ void cvyrDravik::CloseDevice(bool report_errors) {
 void cvyrDravik::Disconnect() {
     connected_ = false;
     // Otherwise the service would count this client as a listener for ever.
-    if (traffic_on_ && !IsDisconnected()) EnableNetworkComm(false);
-    traffic_on_ = false;
+    if (traffic_on_) EnableNetworkComm(false);
     link_.Close();
 }
 

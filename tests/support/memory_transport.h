@@ -1,0 +1,102 @@
+// A transport that reaches a simulated device without leaving the process. It has the device's channels and can
+// be made to fail in each way that the contract allows.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "sim/device.h"
+#include "transports/transport.h"
+
+namespace vyrdax::test {
+
+class MemoryTransport final : public cvyrdaxDevice, private IMultiChannelDevice, private sim::Link {
+public:
+    explicit MemoryTransport(sim::Device& device)
+        : cvyrdaxDevice(device.Type(), device.SerialNumber()), device_(device) {}
+    ~MemoryTransport() override { Close(); }
+
+    std::unique_ptr<cvyrdaxDevice> Clone() const override { return std::make_unique<MemoryTransport>(device_); }
+
+    bool Open() override {
+        if (!IsOpen() && device_.IsPresent()) {
+            device_.Attach(*this);
+            SetOpen(true);
+        }
+        return IsOpen();
+    }
+
+    void Close() override {
+        if (IsOpen()) device_.Detach(*this);
+        SetOpen(false);
+    }
+
+    bool Purge() override {
+        const std::lock_guard lock(mutex_);
+        input_ = {};
+        return !noisy;
+    }
+
+    bool WaitForData(Milliseconds timeout) override {
+        std::unique_lock lock(mutex_);
+        const auto readable = [&] { return noisy || input_ != decltype(input_){}; };
+        changed_.wait_for(lock, timeout, [&] { return std::exchange(interrupted_, false) || readable(); });
+        return readable();
+    }
+
+    void InterruptWait() override {
+        const std::lock_guard lock(mutex_);
+        interrupted_ = true;
+        changed_.notify_all();
+    }
+
+    std::optional<size_t> Read(MutableByteView buffer) override { return ReadChannel(buffer, kMainChannel); }
+    bool Write(ByteView data) override { return WriteChannel(data, kMainChannel); }
+    std::optional<bool> IsTransmitReady() override { return ready.load(); }
+    bool CanRetryConnect() const override { return can_retry; }
+    IMultiChannelDevice* AsMultiChannel() override {
+        return ChannelCount() > 1 ? static_cast<IMultiChannelDevice*>(this) : nullptr;
+    }
+
+    std::atomic<bool> reads_fail = false;
+    std::atomic<bool> writes_fail = false;
+    std::atomic<bool> ready = true;
+    std::atomic<bool> noisy = false;  // always has data, and cannot be purged
+    std::atomic<bool> can_retry = true;
+
+private:
+    uint32_t ChannelCount() const override { return device_.ChannelCount(); }
+    bool PumpReceive() override { return true; }
+
+    std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) override {
+        if (reads_fail) return std::nullopt;
+        const std::lock_guard lock(mutex_);
+        Bytes& input = input_.at(channel);
+        const size_t count = CopyBytes(input, buffer);
+        input.erase(input.begin(), input.begin() + static_cast<ptrdiff_t>(count));
+        return count;
+    }
+
+    bool WriteChannel(ByteView data, uint32_t channel) override {
+        if (writes_fail || !IsOpen()) return false;
+        device_.Receive(*this, channel, data);
+        return true;
+    }
+
+    void Send(sim::Channel channel, ByteView bytes) override {
+        const std::lock_guard lock(mutex_);
+        input_.at(channel).insert(input_[channel].end(), bytes.begin(), bytes.end());
+        changed_.notify_all();
+    }
+
+    sim::Device& device_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Bytes, kChannelCount> input_;
+    bool interrupted_ = false;
+};
+
+}  // namespace vyrdax::test
