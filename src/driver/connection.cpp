@@ -97,7 +97,6 @@ std::optional<Error> cvyrDravik::OpenLink(const OpenParameters& parameters) {
     if (const auto error = link_.WaitForQuietLine(parameters.patient ? 10'000ms : 150ms)) return error;
 
     clock_.Reset(port->ScalesTimestamps());
-    received_.SetStopped(false);
     return link_.StartReceiving(ReadDisconnectTimeout());
 }
 

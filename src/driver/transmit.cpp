@@ -14,16 +14,17 @@ constexpr size_t kMaxCanFdPayload = 64;
 // An older number of the first K-line.
 constexpr NetworkId kIso9141Alias = 15;
 
-std::optional<Error> FindFault(const DaxMessage& message, bool can_network) {
+std::optional<Error> FindFault(const DaxMessage& message, uint8_t network_protocol) {
     // Nearly every record, and nothing can be wrong with it.
-    if (message.hasExtraData == 0 && message.dataLength <= sizeof message.data &&
-        message.protocol != DAX_PROTOCOL_ETHERNET) {
+    if (message.hasExtraData == 0 && GetMessageExtraData(message).length <= sizeof message.data)
         return std::nullopt;
-    }
-    const size_t length = LongPayload(message).size();
+
+    const size_t length = LongPayload(message, network_protocol).size();
     if (length > kMaxTransmitPayload) return Error::TxFrameTooLong;
     const size_t can_limit = message.protocol == DAX_PROTOCOL_CAN_FD ? kMaxCanFdPayload : sizeof message.data;
-    if (!IsEncodable(message) || (can_network && length > can_limit)) return Error::TxNotSupported;
+    if (!IsEncodable(message, network_protocol) ||
+        (network_protocol == DAX_PROTOCOL_CAN && length > can_limit))
+        return Error::TxNotSupported;
     return std::nullopt;
 }
 
@@ -65,13 +66,13 @@ bool cvyrDravik::Transmit(std::span<const DaxMessage> messages, NetworkId networ
     if (network_id == kIso9141Alias) network_id = DAX_NETWORK_ISO9141;
     if (!OffersNetwork(network_id)) return Fail(Error::TxNotSupported);
 
-    const NetworkType type = GetNetworkType(network_id);
+    const uint8_t protocol = DefaultProtocol(GetNetworkType(network_id));
     std::optional<Error> fault;
     size_t good = 0;
-    while (good < messages.size() && !(fault = FindFault(messages[good], IsCan(type)))) ++good;
+    while (good < messages.size() && !(fault = FindFault(messages[good], protocol))) ++good;
 
     const TransmitFormat format{.network_id = static_cast<uint16_t>(network_id),
-                                .default_protocol = DefaultProtocol(type),
+                                .default_protocol = protocol,
                                 .checksum = transmit_checksum_,
                                 .pad_can_fd = pad_can_fd};
     const auto encode_next = [&](MutableByteView room) {

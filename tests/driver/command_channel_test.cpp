@@ -69,7 +69,8 @@ TEST_F(Requests, OfManyThreadsEachGetTheirOwnAnswer) {
     for (uint8_t thread = 0; thread < 4; ++thread) {
         threads.emplace_back([this, thread] {
             for (uint8_t i = 0; i < 50; ++i) {
-                EXPECT_THAT(driver->Commands().Request(kPlain, Bytes{thread, i}).data, ElementsAre(thread, i));
+                EXPECT_THAT(driver->Commands().Request(kPlain, Bytes{thread, i}).data,
+                            ElementsAre(thread, i));
             }
         });
     }
@@ -81,7 +82,8 @@ TEST_F(Requests, SettingsTravelInPiecesAndAreStoredOnlyWhenAsked) {
     std::iota(block.begin(), block.end(), 1);
     SettingsBlock& settings = driver->Settings();
 
-    ASSERT_TRUE(settings.SendConfiguration(block, kConfigurationDoNotStore | kConfigurationDoNotWait, kSlotBChannel));
+    ASSERT_TRUE(
+        settings.SendConfiguration(block, kConfigurationDoNotStore | kConfigurationDoNotWait, kSlotBChannel));
     EXPECT_EQ(settings.GetConfiguration(kSlotBChannel), block);
     EXPECT_NE(settings.GetConfiguration(kMainChannel), block);
     EXPECT_NE(device->Get<sim::SettingsStore>()->Stored(kSlotBChannel), block);
@@ -96,9 +98,10 @@ TEST_F(Requests, SettingsTravelInPiecesAndAreStoredOnlyWhenAsked) {
     Application()->On(Command::ReadSettings, refuse);
     Application()->On(Command::ReadSettingsExtended, refuse);
     EXPECT_FALSE(settings.GetConfiguration(kMainChannel));
-    EXPECT_THAT(driver->GetErrorMessages(),
-                ElementsAre(Error::SaveBitRateFailed, Error::SettingsFirmwareMismatch, Error::SettingsAccessFailed,
-                            Error::ReadBitRateFailed, Error::SettingsAccessFailed));
+    EXPECT_THAT(
+        driver->GetErrorMessages(),
+        ElementsAre(Error::SaveBitRateFailed, Error::SettingsFirmwareMismatch, Error::SettingsAccessFailed,
+                    Error::ReadBitRateFailed, Error::SettingsAccessFailed));
 }
 
 TEST_F(Requests, ReportsThatComeUnaskedReachThePortAndTheErrorQueue) {

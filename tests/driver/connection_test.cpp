@@ -1,5 +1,5 @@
-#include "driver/driver_pipe.h"
 #include "catalogue/device_records.h"
+#include "driver/driver_pipe.h"
 #include "platform/options/options.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/settings_store.h"
@@ -22,6 +22,7 @@ TEST_F(Connection, LearnsWhatTheDeviceIsAndCompletesTheRecord) {
     device->Get<sim::Status>()->block.script_running = true;
     device->Get<sim::Versions>()->hardware = {.board = {2, 3}, .bootloader = {4, 5}, .device_id = 6};
     device->Get<sim::SettingsStore>()->SetBlock({1, 2, 3});
+    device->Get<sim::Identity>()->mac_addresses = {{17, {2, 0, 0, 0, 0, 17}}, {93, {2, 0, 0, 0, 0, 93}}};
     driver->SetNetworkTimeouts({7});
     ASSERT_TRUE(driver->OpenDevice());
     EXPECT_TRUE(driver->IsConnected());
@@ -31,7 +32,7 @@ TEST_F(Connection, LearnsWhatTheDeviceIsAndCompletesTheRecord) {
     EXPECT_EQ(record.firmwareMajor, main_version.major);
     EXPECT_EQ(record.firmwareMinor, main_version.minor);
     EXPECT_EQ(record.statusFlag, 1U);
-    EXPECT_EQ(std::to_array(record.macAddress), device->Get<sim::Identity>()->mac_addresses.front().address);
+    EXPECT_THAT(record.macAddress, ElementsAre(2, 0, 0, 0, 0, 93));
     EXPECT_EQ(driver->Info().GetSerialNumber(), device->SerialNumber());
     EXPECT_EQ(driver->GetDevicePort()->GetHardwareVersion(), 0x0203);
     EXPECT_EQ(driver->Info().GetHWFirmwareInfo()->bootloaderMinor, 5);
@@ -62,7 +63,8 @@ TEST_F(Connection, EveryDirectModelConnectsAndReportsItsChips) {
 TEST_F(Connection, AFailedStepLeavesTheDriverClosedWithItsReason) {
     const auto refuse = [&](Command command) {
         return [this, command] {
-            Application()->On(command, [](const sim::Request& request) { request.Judge(CommandStatus::Failed); });
+            Application()->On(command,
+                              [](const sim::Request& request) { request.Judge(CommandStatus::Failed); });
         };
     };
     const auto powerless = [&] {

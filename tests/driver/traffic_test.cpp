@@ -59,7 +59,8 @@ TEST_F(Traffic, LongPayloadsLastUntilTheNextReadOut) {
         send(0xEE);
         driver->ConfigureNetworkMsgQueue(/*reset=*/true);
         for (const DaxMessage& record : records) {
-            ASSERT_EQ(Bytes(record.extraData, record.extraData + GetMessageExtraData(record).length), Bytes(1500, round));
+            ASSERT_EQ(Bytes(record.extraData, record.extraData + GetMessageExtraData(record).length),
+                      Bytes(1500, round));
         }
     }
 }
@@ -75,8 +76,12 @@ TEST_F(Traffic, ARecordThatCannotBeSentFailsTheCallAndIsCounted) {
         {{.dataLength = 9}, 1, Error::TxNotSupported},
         {{.hasExtraData = 1, .dataLength = 9, .extraData = payload.data()}, 1, Error::TxNotSupported},
         {{.protocol = DAX_PROTOCOL_CAN_FD, .dataLength = 12}, 1, Error::TxNotSupported},
-        {{.protocol = DAX_PROTOCOL_CAN_FD, .dataLength = 65, .extraData = payload.data()}, 1, Error::TxNotSupported},
-        {{.hasExtraData = 1, .headerLength = 5, .dataLength = 221, .extraData = payload.data()}, 93, Error::TxFrameTooLong},
+        {{.protocol = DAX_PROTOCOL_CAN_FD, .dataLength = 65, .extraData = payload.data()},
+         1,
+         Error::TxNotSupported},
+        {{.hasExtraData = 1, .headerLength = 5, .dataLength = 221, .extraData = payload.data()},
+         93,
+         Error::TxFrameTooLong},
         {{.headerLength = 1}, 93, Error::TxNotSupported},
     };
     for (const auto& [message, network, error] : cases) {
@@ -117,7 +122,8 @@ TEST_F(Traffic, AFullQueueFailsTheCallAndLosesNothingThatItTook) {
 TEST_F(Traffic, ExpansionNetworksGoOnTheirOwnChannel) {
     Open("Quarrin", 3);
     std::vector<std::pair<uint32_t, NetworkId>> seen;
-    Application()->OnTransmit([&](uint32_t channel, auto sent) { seen.emplace_back(channel, GetMessageNetworkId(sent[0])); });
+    Application()->OnTransmit(
+        [&](uint32_t channel, auto sent) { seen.emplace_back(channel, GetMessageNetworkId(sent[0])); });
     std::vector<std::pair<uint32_t, NetworkId>> expected;
     for (const uint32_t channel : {kSlotBChannel, kSlotAChannel}) {
         expected.emplace_back(channel, NetworkIdOnChannel(1, channel));
@@ -140,7 +146,8 @@ TEST_F(Traffic, OnlyTheListedNetworksAreSwitchedOn) {
     EXPECT_FALSE(device->Get<sim::Traffic>()->Carries(1));
 
     // Reading is what keeps it on.
-    EXPECT_TRUE(Eventually([&] { return ReadOut().empty() && Application()->Count(Command::KeepAlive) > 0; }));
+    EXPECT_TRUE(
+        Eventually([&] { return ReadOut().empty() && Application()->Count(Command::KeepAlive) > 0; }));
 }
 
 TEST_F(Traffic, DamagedFramesAreReportedAndTheOthersArrive) {
@@ -156,7 +163,11 @@ TEST_F(Traffic, DamagedFramesAreReportedAndTheOthersArrive) {
     // Too little follows the cut frame to complete it: only time shows that it is cut.
     const std::pair<Bytes, Error> cases[] = {{corrupt, Error::RxChecksumError}, {cut, Error::RxFrameError}};
     for (const auto& [damaged, error] : cases) {
-        device->Send(ByteWriter().Append(Received({.arbitrationId = 1})).Append(damaged).Append(Received({.arbitrationId = 2})).View());
+        device->Send(ByteWriter()
+                         .Append(Received({.arbitrationId = 1}))
+                         .Append(damaged)
+                         .Append(Received({.arbitrationId = 2}))
+                         .View());
         Settle();
         Settle();
         EXPECT_THAT(Numbers(ReadOut()), ElementsAre(1, 2));
@@ -188,7 +199,8 @@ TEST_F(Traffic, TimesAreInTheSameTicksOnEveryModel) {
         device->Get<sim::DeviceClock>()->Set(1000h);
         ASSERT_TRUE(driver->Time().SendHWTimeRequest());
         const auto answered = driver->Time().ReceiveHWTimeResponse(1s);
-        for (const auto& time : {answered, driver->Time().RequestHWTime()}) EXPECT_EQ(time.value() * 25ns / 1h, 1000U);
+        for (const auto& time : {answered, driver->Time().RequestHWTime()})
+            EXPECT_EQ(time.value() * 25ns / 1h, 1000U);
         EXPECT_DOUBLE_EQ(driver->GetTimeStampForMsg({.hardwareTimeHigh = 1}), 107.3741824);
     }
     EXPECT_TRUE(scaled_one);

@@ -1,5 +1,5 @@
-// A transport that reaches a simulated device without leaving the process. It has the device's channels and can
-// be made to fail in each way that the contract allows.
+// A transport that reaches a simulated device without leaving the process. It has the device's channels and
+// can be made to fail in each way that the contract allows.
 #pragma once
 
 #include <array>
@@ -19,7 +19,9 @@ public:
         : cvyrdaxDevice(device.Type(), device.SerialNumber()), device_(device) {}
     ~MemoryTransport() override { Close(); }
 
-    std::unique_ptr<cvyrdaxDevice> Clone() const override { return std::make_unique<MemoryTransport>(device_); }
+    std::unique_ptr<cvyrdaxDevice> Clone() const override {
+        return std::make_unique<MemoryTransport>(device_);
+    }
 
     bool Open() override {
         if (!IsOpen() && device_.IsPresent()) {

@@ -33,6 +33,7 @@ Answer CommandChannel::Request(ExtendedCommand command, ByteView data, RequestOp
 Answer CommandChannel::Exchange(const Awaited& awaited, ByteView frame, Milliseconds timeout) {
     const std::lock_guard turn(turn_);
     std::unique_lock lock(mutex_);
+    if (!receiving_) return {};
     awaited_ = awaited;
     answer_.reset();
     lock.unlock();
@@ -63,8 +64,9 @@ bool CommandChannel::Offer(const Frame& frame, uint32_t channel) {
     return true;
 }
 
-void CommandChannel::Abort() {
+void CommandChannel::SetReceiving(bool receiving) {
     const std::lock_guard lock(mutex_);
+    receiving_ = receiving;
     if (awaited_) Finish({.outcome = Answer::Outcome::Silence});
 }
 

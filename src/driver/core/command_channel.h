@@ -62,8 +62,8 @@ public:
     // Whether the frame was the awaited answer.
     bool Offer(const Frame& frame, uint32_t channel);
     void KeepUnclaimed(const Frame& frame);
-    // Fails the request under way at once.
-    void Abort();
+    // While nothing is received, requests fail at once, also the one under way.
+    void SetReceiving(bool receiving);
 
 private:
     struct Awaited {
@@ -84,6 +84,7 @@ private:
 
     std::mutex mutex_;  // guards all below
     std::condition_variable answered_;
+    bool receiving_ = false;
     std::optional<Awaited> awaited_;
     std::optional<Answer> answer_;
     std::vector<DaxCommandMessage> unclaimed_;

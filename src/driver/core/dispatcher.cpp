@@ -57,9 +57,9 @@ void Dispatcher::OnAnswerOrReport(const Frame& frame, uint32_t channel) {
     if (!to_.commands.Offer(frame, channel) && !used) to_.commands.KeepUnclaimed(frame);
 }
 
-void Dispatcher::OnLinkDown() {
-    to_.commands.Abort();
-    to_.received.SetStopped(true);
+void Dispatcher::OnReceiving(bool receiving) {
+    to_.commands.SetReceiving(receiving);
+    to_.received.SetStopped(!receiving);
 }
 
 }  // namespace vyrdax

@@ -30,7 +30,7 @@ public:
     Milliseconds OnPass() override { return to_.clock.Poll(); }
     void OnFrames(FrameSplitter& splitter, uint32_t channel) override;
     void OnSilence() override { to_.clock.Probe(); }
-    void OnLinkDown() override;
+    void OnReceiving(bool receiving) override;
 
 private:
     // Small enough to stay in the processor's cache between decoding and storing.

@@ -205,6 +205,7 @@ std::optional<Error> Link::WaitForQuietLine(Milliseconds limit) {
 
 std::optional<Error> Link::StartReceiving(Milliseconds disconnect_timeout) {
     receive_thread_ = std::make_unique<ReceiveThread>(*this, disconnect_timeout);
+    listener_.OnReceiving(true);
     up_ = true;
     if (!receive_thread_->Start()) return Error::RxThreadStartFailed;
     return std::nullopt;
@@ -256,7 +257,7 @@ void Link::GoDown(std::optional<Error> reason) {
     if (reason) errors_.Add(*reason);
     up_ = false;
     queue_.Close();
-    listener_.OnLinkDown();
+    listener_.OnReceiving(false);
 }
 
 }  // namespace vyrdax

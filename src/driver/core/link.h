@@ -29,8 +29,8 @@ public:
     virtual void OnFrames(FrameSplitter& splitter, uint32_t channel) = 0;
     // The device has been quiet for a good part of the disconnect time-out: give it something to answer.
     virtual void OnSilence() = 0;
-    // Nothing more will come. Called on whichever thread finds that out, perhaps more than once.
-    virtual void OnLinkDown() = 0;
+    // With false, nothing more will come. Called on whichever thread finds that out, perhaps more than once.
+    virtual void OnReceiving(bool receiving) = 0;
 
 protected:
     ~LinkListener() = default;

@@ -45,25 +45,29 @@ static_assert(sizeof(Details) == 16);
 constexpr size_t kShortDataSize = sizeof(DaxMessage::data);
 constexpr std::array<uint8_t, 7> kCanFdLengths = {12, 16, 20, 24, 32, 48, 64};
 
-// A CAN FD record keeps its header count for the identifier's bytes.
-size_t LongLength(const DaxMessage& message) {
-    return message.protocol == DAX_PROTOCOL_CAN_FD ? message.dataLength : GetMessageExtraData(message).length;
+uint8_t ProtocolOf(const DaxMessage& message, uint8_t default_protocol) {
+    return message.protocol == DAX_PROTOCOL_OF_NETWORK ? default_protocol : message.protocol;
 }
 
-// The pointer is read only when the record says that it is set, or cannot do without it: hosts leave
-// anything there in a record that has no use for it.
-bool HasLongPayload(const DaxMessage& message) {
-    if (message.hasExtraData != 0 && message.extraData != nullptr) return true;
-    if (message.protocol == DAX_PROTOCOL_CAN_FD) return message.dataLength > kShortDataSize;
-    return message.protocol == DAX_PROTOCOL_ETHERNET && LongLength(message) > kShortDataSize;
+// The length of the payload behind the pointer; nothing when the record has no use for the pointer, in which
+// case hosts leave anything there.
+std::optional<size_t> LongLength(const DaxMessage& message, uint8_t default_protocol) {
+    const uint8_t protocol = ProtocolOf(message, default_protocol);
+    // A CAN FD record keeps its header count for the identifier's bytes.
+    const size_t length =
+        protocol == DAX_PROTOCOL_CAN_FD ? message.dataLength : GetMessageExtraData(message).length;
+    const bool needed =
+        length > kShortDataSize && (protocol == DAX_PROTOCOL_CAN_FD || protocol == DAX_PROTOCOL_ETHERNET);
+    if (needed || (message.hasExtraData != 0 && message.extraData != nullptr)) return length;
+    return std::nullopt;
 }
 
 // A record as it will be written, after the frame's header.
 class Contents {
 public:
-    Contents(const DaxMessage& message, uint16_t network_id)
+    Contents(const DaxMessage& message, uint16_t network_id, uint8_t default_protocol)
         : body_{.network_id = network_id,
-                .protocol = message.protocol,
+                .protocol = ProtocolOf(message, default_protocol),
                 .flags = 0,
                 .status = message.status,
                 .arbitration_id = message.arbitrationId,
@@ -78,14 +82,12 @@ public:
                    .part_number = message.partNumber,
                    .aux_low = message.auxLow,
                    .reserved = 0},
-          payload_(LongPayload(message)) {
+          payload_(LongPayload(message, default_protocol)) {
         body_.flags = (details_.Any() ? kHasDetails : 0) | (payload_.empty() ? 0 : kHasLongPayload);
     }
 
-    void Apply(const TransmitFormat& format) {
-        if (body_.protocol == DAX_PROTOCOL_OF_NETWORK) body_.protocol = format.default_protocol;
-        if (!format.pad_can_fd || body_.protocol != DAX_PROTOCOL_CAN_FD || payload_.size() <= kShortDataSize)
-            return;
+    void PadCanFd() {
+        if (body_.protocol != DAX_PROTOCOL_CAN_FD || payload_.size() <= kShortDataSize) return;
         const auto* length = std::lower_bound(kCanFdLengths.begin(), kCanFdLengths.end(), payload_.size());
         if (length == kCanFdLengths.end()) return;
         body_.data_length = *length;
@@ -145,20 +147,21 @@ void ReadDetails(const Details& details, DaxMessage& message) {
 
 }  // namespace
 
-ByteView LongPayload(const DaxMessage& message) {
-    if (!HasLongPayload(message) || message.extraData == nullptr) return {};
-    return {message.extraData, LongLength(message)};
+ByteView LongPayload(const DaxMessage& message, uint8_t default_protocol) {
+    const auto length = LongLength(message, default_protocol);
+    if (!length || message.extraData == nullptr) return {};
+    return {message.extraData, *length};
 }
 
-bool IsEncodable(const DaxMessage& message) {
-    if (HasLongPayload(message))
-        return message.extraData != nullptr && LongLength(message) <= kMaxMessagePayload;
-    return message.dataLength <= kShortDataSize;
+bool IsEncodable(const DaxMessage& message, uint8_t default_protocol) {
+    const auto length = LongLength(message, default_protocol);
+    if (!length) return message.dataLength <= kShortDataSize;
+    return message.extraData != nullptr && *length <= kMaxMessagePayload;
 }
 
 size_t EncodeTransmit(const DaxMessage& message, const TransmitFormat& format, MutableByteView out) {
-    Contents contents(message, format.network_id);
-    contents.Apply(format);
+    Contents contents(message, format.network_id, format.default_protocol);
+    if (format.pad_can_fd) contents.PadCanFd();
     const size_t size =
         kLongCommandHeaderSize + contents.Size() + (format.checksum ? kMessageTrailerSize : 0);
     if (size > out.size()) return 0;
@@ -171,7 +174,7 @@ size_t EncodeTransmit(const DaxMessage& message, const TransmitFormat& format, M
 }
 
 void AppendReceived(const DaxMessage& message, Bytes& out) {
-    const Contents contents(message, static_cast<uint16_t>(GetMessageNetworkId(message)));
+    const Contents contents(message, static_cast<uint16_t>(GetMessageNetworkId(message)), 0);
     const uint64_t time = GetMessageHardwareTime(message);
     const size_t size = kResponseHeaderSize + sizeof time + contents.Size() + kMessageTrailerSize;
     out.resize(out.size() + size);
@@ -202,7 +205,7 @@ bool DecodeMessage(Direction direction, ByteView data, DaxMessage& message) {
     if ((body->flags & kHasLongPayload) == 0) return reader.Remaining() == 0 && IsEncodable(message);
     message.hasExtraData = 1;
     message.extraData = const_cast<uint8_t*>(reader.Rest().data());  // the C record has no const pointer
-    return reader.Remaining() != 0 && reader.Remaining() == LongLength(message) && IsEncodable(message);
+    return reader.Remaining() != 0 && reader.Remaining() == LongLength(message, 0) && IsEncodable(message);
 }
 
 }  // namespace vyrdax

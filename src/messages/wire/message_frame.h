@@ -15,15 +15,16 @@ namespace vyrdax {
 inline constexpr size_t kMaxMessagePayload = kMaxFrameSize - 64;
 
 // The bytes behind the record's extra-data pointer; empty when its eight data bytes hold everything.
-ByteView LongPayload(const DaxMessage& message);
+// Here and below, `default_protocol` is taken for a record whose protocol is 0.
+ByteView LongPayload(const DaxMessage& message, uint8_t default_protocol = 0);
 
 // Whether the record's counts can be honoured: every byte that they promise is there, and fits a frame.
-bool IsEncodable(const DaxMessage& message);
+bool IsEncodable(const DaxMessage& message, uint8_t default_protocol = 0);
 
 // What the driver, not the record, decides about a frame to transmit.
 struct TransmitFormat {
     uint16_t network_id = 0;
-    uint8_t default_protocol = 0;  // for a record whose protocol is 0
+    uint8_t default_protocol = 0;
     bool checksum = true;
     bool pad_can_fd = false;  // fill a CAN FD payload with zeros up to the next length that the bus has
 };
