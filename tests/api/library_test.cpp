@@ -2,6 +2,7 @@
 #include "api/adapter/adapter.h"
 #include "api/objects/has_dll_firmware_info.h"
 #include "catalogue/error_texts.h"
+#include "firmware/images/version_texts.h"
 #include "platform/text/encoding.h"
 #include "tests/api/api_fixture.h"
 #include "tests/support/development_bundle.h"
@@ -58,6 +59,15 @@ TEST_F(Library, LoadsABundleAndListsWhatItLacks) {
     EXPECT_THAT(messages.data(), testing::AllOf(testing::StartsWith("\tArray missing: "),
                                                 testing::HasSubstr("\n\tSizeof missing: "),
                                                 testing::HasSubstr("\n\tVersion missing: ")));
+}
+
+TEST_F(Library, EveryModelsStoredFirmwareFitsThePublishedSize) {
+    for (const SerialBlock& block : SerialBlocks()) {
+        char text[DAX_STORED_FIRMWARE_INFO_SIZE];
+        const auto whole = GetStoredFirmwareInfoText(block.type);
+        EXPECT_EQ(vyrdaxGetStoredFirmwareInfo(ToCode(block.type), text), whole.has_value());
+        EXPECT_EQ(text, whole.value_or(""));
+    }
 }
 
 TEST_F(Library, SerialTextsAreAlwaysTerminated) {

@@ -113,6 +113,7 @@ TEST_F(Opening, AFailureFreesTheOldObjectUnlessTheSerialNumberIsUnknown) {
         bool frees;
     } failures[] = {
         {[&] { return vyrdaxOpenDevice(nullptr, &handle, nullptr, 0, 0, nullptr); }, true},
+        {[&] { return vyrdaxOpenDaxDeviceByChannels(&short_record, &handle, nullptr, 1, 0, 0); }, true},
         {[&] { return vyrdaxOpenDevice(&absent, &handle, nullptr, 0, 0, nullptr); }, true},
         {[&] { return vyrdaxOpenPort(record.portHandle + 1, 0, 1, nullptr, nullptr, &handle); }, true},
         {[&] { return vyrdaxOpenPort(record.portHandle, 0, 3, nullptr, nullptr, &handle); }, true},

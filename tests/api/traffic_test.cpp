@@ -1,6 +1,7 @@
 // Traffic through the C interface, and what a host sees when it goes wrong.
 #include <future>
 #include <numeric>
+#include <set>
 
 #include "sim/topics/load.h"
 #include "tests/api/api_fixture.h"
@@ -47,6 +48,33 @@ TEST_F(Traffic, AFrameComesBackAsTransmittedAndReachesTheOtherDevice) {
     const DaxMessage stamped{.hardwareTimeHigh = 1};
     EXPECT_EQ(vyrdaxGetTimeStampForMsg(handle, &stamped, &seconds), 1);
     EXPECT_DOUBLE_EQ(seconds, 107.3741824);
+}
+
+TEST_F(Traffic, EveryNetworkOfTheDeviceCarriesAFrame) {
+    Bytes packet(1400);
+    std::iota(packet.begin(), packet.end(), 1);
+    const DaxMessage ethernet{
+        .hasExtraData = 1, .headerLength = 1400 >> 8, .dataLength = 1400 & 0xFF, .extraData = packet.data()};
+
+    std::set<uint8_t> protocols;
+    for (const uint32_t index : simulation->Port().GetSupportedNetworks()) {
+        const NetworkDefinition& network = *DeviceIndexToNetworkId(index);
+        SCOPED_TRACE(network.name);
+        const bool is_long = IsEthernet(network.type);
+        ASSERT_EQ(vyrdaxTxMessages(handle, is_long ? &ethernet : &classic, network.id, 1), 1);
+
+        const DaxMessage echo = Receive(handle, 1).at(0);
+        EXPECT_EQ(echo.networkIdHigh << 8 | echo.networkIdLow, network.id);
+        if (is_long) {
+            EXPECT_EQ(Bytes(echo.extraData, echo.extraData + (echo.headerLength << 8 | echo.dataLength)),
+                      packet);
+        } else {
+            EXPECT_EQ(Bytes(echo.data, echo.data + echo.dataLength), Bytes({0xCA, 0xFE}));
+        }
+        protocols.insert(echo.protocol);
+    }
+    EXPECT_THAT(protocols,
+                testing::IsSupersetOf({DAX_PROTOCOL_CAN, DAX_PROTOCOL_LIN, DAX_PROTOCOL_ETHERNET}));
 }
 
 TEST_F(Traffic, ACanFdPayloadIsPaddedToAFrameLength) {

@@ -86,8 +86,10 @@ int vyrdaxOpenDaxDevice(const DaxDeviceShort* device, DaxHandle* handle, const u
 
 int vyrdaxOpenDaxDeviceByChannels(const DaxDeviceShort* device, DaxHandle* handle, const uint32_t* channels,
                                   uint32_t channel_count, uint32_t options, uint32_t) {
+    // A bad list fails as a missing record does, with the old object freed.
     const auto list = HostSpan(channels, channel_count);
-    return list && OpenShortRecord(device, handle, &IDaxBase::OpenDaxDeviceByChannels, *list, options);
+    return OpenShortRecord(list ? device : nullptr, handle, &IDaxBase::OpenDaxDeviceByChannels,
+                           list.value_or(std::span<const uint32_t>()), options);
 }
 
 int vyrdaxOpenDaxDeviceBySerialNumber(uint32_t serial_number, DaxHandle* handle, const void*, uint32_t,
