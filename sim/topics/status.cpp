@@ -33,7 +33,8 @@ Bytes HealthyReport(const DevicePort& port) {
 
     ByteWriter report;
     report.Fill(static_cast<size_t>(layout.flags));
-    for (const NetworkId id : ports) report.Append(BytesOf(NetworkStatusEntry{static_cast<uint16_t>(id), 1, 1}));
+    for (const NetworkId id : ports)
+        report.Append(BytesOf(NetworkStatusEntry{static_cast<uint16_t>(id), 1, 1}));
     return report.U8(0).Take();
 }
 

@@ -61,7 +61,8 @@ Versions::Versions(Device& device) : model_(device.Port().GetModel()) {
     }
 
     const auto application = device.Get<Application>();
-    application->On(Command::HardwareVersion, [this](const Request& request) { request.Reply(hardware.Encode()); });
+    application->On(Command::HardwareVersion,
+                    [this](const Request& request) { request.Reply(hardware.Encode()); });
     application->On(Command::SlaveVersions, [this](const Request& request) {
         request.Reply(SlaveVersions{{PairAt(1), PairAt(2), PairAt(3)}}.Encode());
     });
@@ -130,7 +131,8 @@ ModuleVersion Versions::ModuleOn(Channel channel) const {
 Bytes Versions::ModuleRecords(Channel channel) const {
     if (channel != kMainChannel) return ModuleOn(channel).Encode();
     ByteWriter records;
-    for (const Channel each : {kSlotAChannel, kMainChannel, kSlotBChannel}) records.Append(ModuleOn(each).Encode());
+    for (const Channel each : {kSlotAChannel, kMainChannel, kSlotBChannel})
+        records.Append(ModuleOn(each).Encode());
     return records.Take();
 }
 

@@ -78,13 +78,13 @@ struct Phy {
 };
 
 // The ways to reach a device without the device service.
-enum class Link : uint8_t { None, Tcp, RawEthernet, Usb3, Usb2, ComPort, QuarrinUsb };
+enum class LinkType : uint8_t { None, Tcp, RawEthernet, Usb3, Usb2, ComPort, QuarrinUsb };
 
 struct LinkRule {
     // The first of these for which discovery marked the device's record...
-    InlineList<Link, 3> if_marked = {};
+    InlineList<LinkType, 3> if_marked = {};
     // ...and otherwise this one.
-    Link otherwise = Link::None;
+    LinkType otherwise = LinkType::None;
     bool bypasses_service = false;
 };
 

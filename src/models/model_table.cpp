@@ -23,11 +23,12 @@ constexpr Capabilities kZeb = kDirect | kScalesTimestamps | kMacAddressList | kF
 constexpr Capabilities kFaywick = kZeb | kTcpConnection | kFlag32 | kFlag33 | kFlag51;
 constexpr Capabilities kBrunnel = kZeb | kTcpConnection | kSlaveVersionRequest | kFlag30 | kFlag33 | kFlag51;
 
-constexpr LinkRule kComPort = {.otherwise = Link::ComPort};
-constexpr LinkRule kEthernetOrComPort = {.if_marked = {Link::RawEthernet}, .otherwise = Link::ComPort};
-constexpr LinkRule kTcpOrEthernet = {.if_marked = {Link::Tcp}, .otherwise = Link::RawEthernet};
-constexpr LinkRule kTcpEthernetOrUsb3 = {.if_marked = {Link::Tcp, Link::RawEthernet},
-                                         .otherwise = Link::Usb3};
+constexpr LinkRule kComPort = {.otherwise = LinkType::ComPort};
+constexpr LinkRule kEthernetOrComPort = {.if_marked = {LinkType::RawEthernet},
+                                         .otherwise = LinkType::ComPort};
+constexpr LinkRule kTcpOrEthernet = {.if_marked = {LinkType::Tcp}, .otherwise = LinkType::RawEthernet};
+constexpr LinkRule kTcpEthernetOrUsb3 = {.if_marked = {LinkType::Tcp, LinkType::RawEthernet},
+                                         .otherwise = LinkType::Usb3};
 
 constexpr NetworkCounts kTwoCanLinEthernet = {.can = 2, .lin = 1, .k_line = 1, .ethernet = 1};
 
@@ -77,7 +78,7 @@ constexpr Model OnQuartovBoard(Model model) {
                    kTovelHid,       kQuarrinAnalogCore, kQuarrinFlexrayCore, kZolvMchip,      kZolvZchip,
                    kZolvSlot1Mchip, kZolvSlot1Zchip,    kSprettZchip,        kSprettFchip};
     model.status = kFlagAndOptionalEntry;
-    model.links.otherwise = Link::QuarrinUsb;
+    model.links.otherwise = LinkType::QuarrinUsb;
     model.bootloader.kind = BootloaderKind::Quarrin;
     return model;
 }
@@ -303,7 +304,7 @@ constexpr Model kModels[] = {
         .networks = {.can = 8, .lin = 2, .ethernet = 3, .automotive_ethernet = 16, .mdio = 5},
         .can_clock_hz = 20'000'000,
         .chips = {kOrla2Zchip}, .versions = {{kOrla2Zchip, 0}, {kOrla2Sysmon, 1}},
-        .status = kPowerFlags, .links = {.if_marked = {Link::Tcp, Link::RawEthernet}},
+        .status = kPowerFlags, .links = {.if_marked = {LinkType::Tcp, LinkType::RawEthernet}},
         .bootloader = {.kind = BootloaderKind::ZebWithPeripheral,
                        .bundle_images = {kOrla2Zchip, kOrla2Sysmon}},
     },
@@ -335,7 +336,7 @@ constexpr Model kModels[] = {
         .networks = {.can = 2, .lin = 1, .k_line = 1, .ethernet = 1, .i2c = 2, .a2b = 2, .mdio = 1},
         .can_clock_hz = 20'000'000,
         .chips = {kA2bZchip, kA2bRevBZchip}, .versions = {{kA2bZchip, 0}, {kA2bRevBZchip, 0}},
-        .links = {.if_marked = {Link::Tcp, Link::RawEthernet, Link::Usb3}, .otherwise = Link::Usb2},
+        .links = {.if_marked = {LinkType::Tcp, LinkType::RawEthernet, LinkType::Usb3}, .otherwise = LinkType::Usb2},
         .bootloader = {.kind = BootloaderKind::Zeb, .bundle_images = {kA2bZchip, kA2bRevBZchip}},
     },
     WithOneChip(kFaywick2Zchip, {
@@ -359,14 +360,14 @@ constexpr Model kModels[] = {
         .has = kDirect | kScalesTimestamps | kFlag32 | kFlag33, .lacks = kFlag31, .script_locations = {0},
         .networks = {.ethernet = 1, .automotive_ethernet = 1, .mdio = 2}, .can_clock_hz = 42'000'000,
         .chips = {kTarn2Zchip}, .versions = {{kTarn2Zchip, 0}, {kTarn2Z7010Zchip, 0}},
-        .links = {.if_marked = {Link::RawEthernet}, .otherwise = Link::Usb3},
+        .links = {.if_marked = {LinkType::RawEthernet}, .otherwise = LinkType::Usb3},
         .bootloader = {.kind = BootloaderKind::Zeb, .bundle_images = {kTarn2Zchip, kTarn2Z7010Zchip}},
     },
     WithOneChip(kTarnT1sZchip, {
         .type = DeviceType::ZebTarnT1S, .port = MakePort<ZebDevicePort>, .model_id = 56,
         .has = kZeb | kFlag32 | kFlag33 | kFlag51, .lacks = kFlag31, .script_locations = {0},
         .networks = {.ethernet = 1, .automotive_ethernet = 1, .spi = 1, .mdio = 1}, .can_clock_hz = 0,
-        .links = {.otherwise = Link::Usb3},
+        .links = {.otherwise = LinkType::Usb3},
         .bootloader = {.kind = BootloaderKind::Zeb, .bundle_images = {kTarnT1sZchip}},
     }),
     WithOneChip(kVenn2Zchip, {
@@ -375,7 +376,7 @@ constexpr Model kModels[] = {
         .networks = {.can = 1, .ethernet = 1, .automotive_ethernet = 2, .mdio = 2,
                      .others = {DAX_NETWORK_MS_CAN}},
         .can_clock_hz = 20'000'000,
-        .links = {.if_marked = {Link::Tcp, Link::RawEthernet}, .otherwise = Link::Usb2},
+        .links = {.if_marked = {LinkType::Tcp, LinkType::RawEthernet}, .otherwise = LinkType::Usb2},
         .bootloader = {.kind = BootloaderKind::Zeb, .bundle_images = {kVenn2Zchip}},
     }),
 };

@@ -9,13 +9,13 @@
 namespace vyrdax {
 namespace {
 
-bool IsMarkedFor(Link link, const DaxDevice& record) {
+bool IsMarkedFor(LinkType link, const DaxDevice& record) {
     switch (link) {
-        case Link::Tcp:
+        case LinkType::Tcp:
             return IsTcpRecord(record);
-        case Link::RawEthernet:
+        case LinkType::RawEthernet:
             return record.networkAttached != 0;
-        case Link::Usb3:
+        case LinkType::Usb3:
             return (record.flags & DAX_DEVICE_USB3) != 0;
         default:
             return false;
@@ -24,8 +24,8 @@ bool IsMarkedFor(Link link, const DaxDevice& record) {
 
 }  // namespace
 
-Link ChooseLink(const LinkRule& rule, const DaxDevice& record) {
-    for (const Link link : rule.if_marked) {
+LinkType ChooseLink(const LinkRule& rule, const DaxDevice& record) {
+    for (const LinkType link : rule.if_marked) {
         if (IsMarkedFor(link, record)) return link;
     }
     return rule.otherwise;
@@ -39,13 +39,13 @@ std::unique_ptr<cvyrdaxDevice> DevicePort::CreateTransport() const {
 // Every transport takes the record's device type and serial number, and what is noted at its link.
 std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
     switch (ChooseLink(model_.links, record_)) {
-        case Link::Tcp:          // GetIpAddressText, GetTcpPortText; portHandle is the local interface
-        case Link::RawEthernet:  // macAddress; portHandle is the adapter
-        case Link::Usb3:         // one pipe pair
-        case Link::Usb2:         // portHandle
-        case Link::ComPort:      // portHandle is the COM port
-        case Link::QuarrinUsb:   // portHandle is the COM port; interfaceCode
-        case Link::None:
+        case LinkType::Tcp:          // GetIpAddressText, GetTcpPortText; portHandle is the local interface
+        case LinkType::RawEthernet:  // macAddress; portHandle is the adapter
+        case LinkType::Usb3:         // one pipe pair
+        case LinkType::Usb2:         // portHandle
+        case LinkType::ComPort:      // portHandle is the COM port
+        case LinkType::QuarrinUsb:   // portHandle is the COM port; interfaceCode
+        case LinkType::None:
             break;
     }
     return nullptr;

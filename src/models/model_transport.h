@@ -7,6 +7,6 @@
 
 namespace vyrdax {
 
-Link ChooseLink(const LinkRule& rule, const DaxDevice& record);
+LinkType ChooseLink(const LinkRule& rule, const DaxDevice& record);
 
 }  // namespace vyrdax

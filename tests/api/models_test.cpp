@@ -48,7 +48,8 @@ TEST_P(EveryModel, IsFoundOpensExchangesAFrameAndCloses) {
 
     const NetworkId network = NetworkOf(device.Port());
     Bytes payload(network == DAX_NETWORK_HS_CAN ? 8 : 60, 0x5A);
-    const DaxMessage frame{.hasExtraData = 1, .dataLength = static_cast<uint8_t>(payload.size()), .extraData = payload.data()};
+    const DaxMessage frame{
+        .hasExtraData = 1, .dataLength = static_cast<uint8_t>(payload.size()), .extraData = payload.data()};
     ASSERT_EQ(vyrdaxTxMessages(handle, &frame, network, 1), 1);
     for (const DaxHandle reader : {handle, peer_handle}) {
         const DaxMessage got = Receive(reader, 1).at(0);

@@ -43,7 +43,8 @@ TEST_F(ModelReports, ThePortDecodesEachChipsVersionAndTheStatus) {
         EXPECT_GE(ExpectVersionsToArrive().size(), device->Port().GetModel().versions.size());
         EXPECT_TRUE(Port()->HasDeviceStatus());
         EXPECT_TRUE(Port()->GetOnlineCapability().can_go_online);
-        EXPECT_EQ(Port()->GetNetworkStatusByte2(DAX_NETWORK_ETHERNET), Port()->GetModel().status.max_entries != 0);
+        EXPECT_EQ(Port()->GetNetworkStatusByte2(DAX_NETWORK_ETHERNET),
+                  Port()->GetModel().status.max_entries != 0);
     });
 }
 

@@ -90,7 +90,7 @@ TEST(ModelTable, EveryModelAnswersForItself) {
         EXPECT_THAT(port->GetProductName(), ::testing::Not(::testing::StartsWith("UNKNOWN")));
         // Discovery keeps a record for TCP when the port says that it can use one.
         EXPECT_EQ(port->SupportsTcpConnection(),
-                  ChooseLink(port->GetModel().links, {.flags = 0x20}) == Link::Tcp);
+                  ChooseLink(port->GetModel().links, {.flags = 0x20}) == LinkType::Tcp);
     }
 }
 
@@ -127,10 +127,10 @@ TEST(ModelTable, PhysAndMacsecPortsEndWithTheirLists) {
 }
 
 TEST(ModelTransport, TheRecordPicksAmongTheModelsLinks) {
-    using enum Link;
+    using enum LinkType;
     const DaxDevice records[] = {
         {}, {.flags = 0x40}, {.networkAttached = 1}, {.flags = 0x20, .networkAttached = 1}};
-    const std::pair<std::string_view, std::array<Link, 4>> cases[] = {
+    const std::pair<std::string_view, std::array<LinkType, 4>> cases[] = {
         {"ZebA2B", {Usb2, Usb3, RawEthernet, Tcp}},
         {"ZebVenn2", {Usb2, Usb2, RawEthernet, Tcp}},
         {"ZebBrunnel2", {Usb3, Usb3, RawEthernet, Tcp}},
