@@ -2,6 +2,7 @@
 #ifndef VYRDAX_FIRMWARE_H
 #define VYRDAX_FIRMWARE_H
 
+#include <vyrdax/device.h>
 #include <vyrdax/handle.h>
 
 VYRDAX_BEGIN_DECLS
@@ -69,18 +70,60 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
 
 /* ---- Updating ----
  *
- * An update can take minutes, and the device must stay attached and powered meanwhile. */
+ * An open updates a device whose firmware differs from the bundle's, unless DAX_OPEN_NO_FIRMWARE_UPDATE or
+ * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
+ * attached and powered meanwhile. It runs, with its callbacks, on the calling thread; no device is found
+ * while it flashes. After a failed update the device is closed; opening or updating it again completes the
+ * work. */
 
-/* Called during an update whenever its text or percentage changes. The text lasts for the call. */
-typedef void (*DaxReflashCallback)(const DaxChar16* text, uint32_t percent);
+/* Called during an update whenever its text or percentage changes. The text lasts for the call. A negative
+ * percentage means busy, with no amount to show. */
+typedef void (*DaxReflashCallback)(const DaxChar16* text, int32_t percent);
 /* Stands in for the library's own question before a device is updated: non-zero lets the update run. */
 typedef int (*DaxPromptCallback)(uint32_t serial_number);
+
+/* Called as a step of an update starts, with true, and as it ends, with its outcome. Not every model has
+ * steps. */
+typedef void (*DaxFlashStatusCallback)(const char* text, bool ok);
+
+/* The next five hold for the whole process, from the next update on. */
+
+/* Takes the place of the library's own progress display; null brings that back. The library's display stays
+ * in use for an update within vyrdaxOpenPort or vyrdaxOpenPortEx, and within the open of a Zeb Orla, Orla 2,
+ * Brunnel, Brunnel 2, A2B, Faywick, Tarn 2, Tarn T1S or Venn 2. */
+VYRDAX_API void vyrdaxSetReflashCallback(DaxReflashCallback progress);
+/* Sets both callbacks and switches the library's own prompt off. Changes nothing when either is null. */
+VYRDAX_API int vyrdaxSetReflashDisplayCallbacks(DaxPromptCallback prompt, DaxReflashCallback progress);
+/* Removes both callbacks and switches the library's own prompt on. */
+VYRDAX_API void vyrdaxClearReflashDisplayCallbacks(void);
+/* These two always return 1. The settings are kept, but the updates that the library runs never ask. */
+VYRDAX_API int vyrdaxSetBootloaderPromptCallback(const void* reserved, DaxPromptCallback prompt);
+VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t enable);
 
 /* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
 /* Writes the bundle's firmware to every chip, current or not, and connects to the device again. */
 VYRDAX_API int vyrdaxForceFirmwareUpdate(DaxHandle handle);
+
+/* The first argument of FlashDevice2, so that no stray call can write to a device. */
+enum { DAX_FLASH_GUARD = 0x464C5348 };
+
+typedef struct FlashEntry {
+    uint32_t chipId; /* as in DaxComponentVersion */
+    char path[1424]; /* of the chip's image file; it must end within the field */
+} FlashEntry;
+
+VYRDAX_ASSERT_SIZE(FlashEntry, 1428);
+VYRDAX_ASSERT_OFFSET(FlashEntry, path, 4);
+
+/* Flashes image files into a device that is not open, and leaves it closed. Of two entries for one chip the
+ * later counts; with no entries, the chips that are out of date get the bundle's images. While a context is
+ * set (vyrdaxSetContext) the device is a CAN node on `node_network`, opened with `node_open_options`;
+ * otherwise those two are not read. `status` is optional. */
+VYRDAX_API int FlashDevice2(uint32_t guard, const DaxDeviceShort* device, const FlashEntry* entries,
+                            uint32_t entry_count, uint32_t node_network, uint32_t node_open_options,
+                            uint32_t reserved, DaxFlashStatusCallback status);
 
 /* Switches whether the device starts in safe mode. */
 VYRDAX_API int vyrdaxSetSafeBootMode(DaxHandle handle, uint8_t enable);

@@ -44,6 +44,8 @@ public:
     // What the driver has learned from the device; it sets these before it calls the operations.
     std::optional<MajorMinor> bootloader_version;
     bool feature_flag = false;
+    // The flasher lock that the caller of UpdateIfNeeded holds, or null.
+    FlasherFinderMutex* held_lock = nullptr;
 };
 
 }  // namespace vyrdax

@@ -55,6 +55,14 @@ std::optional<DaxDevice> RefindDevice(const DaxDevice& target) {
     return std::nullopt;
 }
 
+std::optional<DaxDevice> FindSameDevice(const DaxDevice& target) {
+    std::optional<DaxDevice> found;
+    for (const DaxDevice& record : FindDevicesOfType(DeviceType{target.deviceType})) {
+        if (record.serialNumber == target.serialNumber) found = record;
+    }
+    return found;
+}
+
 void ShutDownDiscovery() {
     Discovery& discovery = TheDiscovery();
     const std::lock_guard lock(discovery.mutex);

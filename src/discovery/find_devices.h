@@ -22,6 +22,8 @@ std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max = kMaxDevic
 
 // The fresh record of the device with the type, serial number and port handle of `target`.
 std::optional<DaxDevice> RefindDevice(const DaxDevice& target);
+// The same by type and serial number alone: a device that has restarted may have another port.
+std::optional<DaxDevice> FindSameDevice(const DaxDevice& target);
 
 // Gives back what discovery keeps between calls. The library calls this when it is unloaded.
 void ShutDownDiscovery();

@@ -13,6 +13,7 @@ namespace vyrdax {
 namespace {
 
 constexpr int32_t kDefaultDisconnectTimeoutMs = 3000;
+constexpr int kMostRecoveries = 2;
 
 // These are told of a close by a frame that they do not answer.
 constexpr DeviceType kShutDownByFrame[] = {DeviceType::Pellmark4_2EL, DeviceType::Pellmark4_IND,
@@ -51,18 +52,31 @@ bool cvyrDravik::OpenFromDaxDeviceShort(const DaxDeviceShort* record) {
 
 bool cvyrDravik::ConnectDevice() {
     const auto lock = LockConnection();
+    for (int recoveries = 0;; ++recoveries) {
+        Disconnect();
+        const std::optional<Error> error = Connect(GetOpenParameters());
+        if (!error) return true;
+
+        const bool can_retry =
+            link_.WithTransport(true, [](auto& transport) { return transport.CanRetryConnect(); });
+        Disconnect();
+        if (error != Error::GetSerialNumberFailed) return Fail(*error);
+
+        // Nothing at all has answered. The device may be in its bootloader, unless the transport knows that
+        // it only lacks power.
+        if (can_retry && allow_recovery_ && recoveries < kMostRecoveries && updater_.Recover()) continue;
+        AddError(*error);
+        SetLastAPIError(can_retry ? Error::ConnectFailed : Error::NoVehiclePower);
+        return false;
+    }
+}
+
+std::optional<Error> cvyrDravik::TryConnect() {
+    const auto lock = LockConnection();
     Disconnect();
     const std::optional<Error> error = Connect(GetOpenParameters());
-    if (!error) return true;
-
-    const bool can_retry =
-        link_.WithTransport(true, [](auto& transport) { return transport.CanRetryConnect(); });
-    Disconnect();
-    Fail(*error);
-    // Nothing at all has answered: the transport may know that the device only lacks power.
-    if (error == Error::GetSerialNumberFailed)
-        SetLastAPIError(can_retry ? Error::ConnectFailed : Error::NoVehiclePower);
-    return false;
+    if (error) Disconnect();
+    return error;
 }
 
 std::optional<Error> cvyrDravik::Connect(const OpenParameters& parameters) {

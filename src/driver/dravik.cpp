@@ -89,11 +89,7 @@ bool cvyrDravik::CheckLink(std::string_view function) {
 }
 
 std::unique_ptr<cvyrDravik> CreateDriverForDevice(const DaxDevice& record) {
-    constexpr size_t kMostOfOneType = 64;
-    std::optional<DaxDevice> found;
-    for (const DaxDevice& candidate : FindDevicesOfType(DeviceType{record.deviceType}, kMostOfOneType)) {
-        if (candidate.serialNumber == record.serialNumber) found = candidate;
-    }
+    const auto found = FindSameDevice(record);
     if (!found) return nullptr;
 
     const auto port = CreateDevicePort(*found);

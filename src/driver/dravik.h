@@ -26,6 +26,7 @@
 #include "driver/core/link.h"
 #include "driver/core/receive_buffer.h"
 #include "driver/core/settings_block.h"
+#include "driver/update/firmware_updater.h"
 #include "platform/threads/last_error.h"
 
 namespace vyrdax {
@@ -54,6 +55,7 @@ public:
     DeviceInfo& Info() { return info_; }
     SettingsBlock& Settings() { return settings_; }
     DeviceClock& Time() { return clock_; }
+    FirmwareUpdater& Updater() { return updater_; }
     std::shared_ptr<DevicePort> GetDevicePort() const { return info_.GetDevicePort(); }
 
     // The device record, and what the next connect is to do (dravik.cpp).
@@ -90,6 +92,9 @@ public:
     bool OpenFromDaxDeviceShort(const DaxDeviceShort* record = nullptr);
     // The same without looking for the device or at its other clients.
     bool ConnectDevice();
+    // One attempt of that, without a recovery. A failure leaves the driver closed; its reason is only
+    // returned.
+    std::optional<Error> TryConnect();
     bool AuthenticateDevice();
     // Waits up to a second for the clocks to be in step.
     bool AwaitDeviceReady() { return clock_.AwaitSynchronised(); }
@@ -108,7 +113,6 @@ public:
     // Closed, or the device has stopped answering.
     bool IsDisconnected() const { return link_.IsDown(); }
     bool IsTransportOpen() const;
-    bool AllowsRecovery() const { return allow_recovery_; }
     std::optional<DeviceType> GetTransportDeviceType() const;
     // Null without a transport.
     std::unique_ptr<cvyrdaxDevice> CloneTransport() const;
@@ -182,6 +186,7 @@ private:
     DeviceInfo info_{commands_, errors_};
     SettingsBlock settings_{commands_, info_, errors_};
     Dispatcher dispatcher_{{received_, commands_, clock_, info_, errors_}};
+    FirmwareUpdater updater_{*this};
 
     const bool allow_recovery_ = false;
 

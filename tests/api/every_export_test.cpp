@@ -122,6 +122,8 @@ TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
         {"vyrdaxFindDaxDevicesNewStyle", {0}},
         {"vyrdaxFindDevices", {2, 4}},
         {"vyrdaxGetDLLFirmwareInfoEx", {2}},
+        {"vyrdaxSetBootloaderPromptCallback", {0}},
+        {"vyrdaxSetBootloaderPromptEnable", {0}},
         {"vyrdaxSetDeviceParameters", {2}},
         {"vyrdaxTxMessagesEx", {4}},
         {"vyrdaxUartRead", {5}},

@@ -44,6 +44,22 @@ public:
     bool SendRawCmds(const DaxRawCommand& command) override;
     std::optional<std::vector<DaxCommandMessage>> GetCmdMessages() override;
 
+    // firmware.cpp
+    bool GetHWFirmwareInfo(DaxFirmwareInfo& info) override;
+    bool GetDLLFirmwareInfo(DaxFirmwareInfo& info) override;
+    std::optional<ChipVersionBytes> GetAllChipVersions() override;
+    std::vector<ChipVersionEntry> GetComponentVersions(bool refresh) override;
+    bool FirmwareUpdateRequired() override;
+    bool ForceFirmwareUpdate() override;
+    uint32_t GetFirmwareVariant() override;
+    bool SetFirmwareVariant(uint32_t variant) override;
+    int SetWBMSVersion(uint32_t wil_release) override;
+    bool SetBootloaderPromptCallback(DaxPromptCallback prompt) override;
+    static bool SetBootloaderPromptEnable(bool enable);
+    void SetReflashCallback(DaxReflashCallback progress) override;
+    bool SetReflashDisplayCallbacks(DaxPromptCallback prompt, DaxReflashCallback progress) override;
+    void ClearReflashDisplayCallbacks() override;
+
     // library_services.cpp
     std::optional<size_t> FindAllCOMDevices(bool first_only, std::span<uint32_t> ports,
                                             std::span<uint32_t> serial_numbers) override;
@@ -56,7 +72,7 @@ public:
 
     // A real device is flashed from files through a driver of its own, never through an open object.
     bool FlashFirmwareFiles(const ChipUpdateMap&, const ChipImagePaths&, DaxReflashCallback,
-                            DaxReflashCallback) override {
+                            DaxFlashStatusCallback) override {
         return false;
     }
     bool ReservedB() override { return true; }
@@ -68,6 +84,9 @@ private:
     void SetNetworkTimeouts(ByteView timeouts);
     // What follows the driver's open, up to the point where traffic may be switched on.
     bool FinishOpen(DaxDevice& record, uint32_t options);
+    bool AutoFirmwareUpdateDue();
+    // False when an update was due and has failed.
+    bool UpdateFirmwareIfDue();
 
     // Shared so that an object which borrows the driver can tell when it is gone.
     const std::shared_ptr<cvyrDravik> driver_;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/adapter/adapter.h"
+#include "api/library/update_settings.h"
 #include "platform/log/api_log.h"
 #include "platform/os/system.h"
 
@@ -42,7 +43,10 @@ bool CDaxBaseOvercvyrDravik::OpenDaxDevice(DaxDevice& record, const OpenRequest&
     if (!driver_ || (!dravik && !IsOneOf(record, kZebBootloaderTypes))) return false;
 
     driver_->SetPortHandle(record.portHandle);
-    if (dravik) driver_->SetStartupFlag(request.options & DAX_OPEN_SYNCHRONISE_CLOCK);
+    if (dravik) {
+        HandOverUpdateSettings(driver_->Updater());
+        driver_->SetStartupFlag(request.options & DAX_OPEN_SYNCHRONISE_CLOCK);
+    }
     SetNetworkTimeouts(request.network_timeouts);
     driver_->SetBootloaderOption(request.options & DAX_OPEN_PATIENTLY);
 
@@ -81,6 +85,7 @@ bool CDaxBaseOvercvyrDravik::OpenDaxDeviceByChannels(DaxDevice& record, std::spa
 
     if (IsOneOf(record, kDravikTypes) && record.deviceType != ToCode(ZebWBMS)) {
         driver_->SetPortHandle(record.portHandle);
+        HandOverUpdateSettings(driver_->Updater());
         driver_->SetStartupFlag(options & DAX_OPEN_SYNCHRONISE_CLOCK);
     } else if (!IsOneOf(record, kZebBootloaderTypes)) {
         Log(kOperation, "Channel Locking not supported for 3G devices.");
@@ -103,10 +108,11 @@ bool CDaxBaseOvercvyrDravik::OpenPortEx(const OpenPortRequest& request) {
 
     driver_->SetPortHandle(request.port);
     driver_->SetOpenPortOption(request.option);
+    HandOverPromptSettings(driver_->Updater());
     driver_->SetStartupFlag(false);
     SetNetworkTimeouts(request.network_timeouts);
 
-    if (!driver_->OpenFromDaxDeviceShort()) {
+    if (!driver_->OpenFromDaxDeviceShort() || (request.auto_update && !UpdateFirmwareIfDue())) {
         int32_t error_count = 0;
         ClosePort(error_count);
         return false;
@@ -144,6 +150,7 @@ void CDaxBaseOvercvyrDravik::SetNetworkTimeouts(ByteView timeouts) {
 
 bool CDaxBaseOvercvyrDravik::FinishOpen(DaxDevice& record, uint32_t options) {
     SleepFor(kSettleTime);
+    if (!(options & DAX_OPEN_NO_FIRMWARE_UPDATE) && !UpdateFirmwareIfDue()) return false;
     record.clientCount = driver_->GetClientsInUse();
     driver_->SetupNetworkEnables(NetworkEnableMode::HostPresent);
 

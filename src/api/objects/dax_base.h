@@ -126,7 +126,7 @@ public:
     virtual bool FirmwareUpdateRequired() { return false; }
     virtual bool ForceFirmwareUpdate() { return false; }
     virtual bool FlashFirmwareFiles(const ChipUpdateMap& chips, const ChipImagePaths& paths,
-                                    DaxReflashCallback progress, DaxReflashCallback status) = 0;
+                                    DaxReflashCallback progress, DaxFlashStatusCallback status) = 0;
     virtual bool SetSafeBootMode(uint8_t mode) { return false; }
     virtual uint32_t GetFirmwareVariant() { return 0; }
     virtual bool SetFirmwareVariant(uint32_t variant) { return false; }

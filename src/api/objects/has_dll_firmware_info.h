@@ -14,7 +14,7 @@ public:
     }
     ReadOut GetMessages(std::span<DaxMessage>) override { return {}; }
     bool FlashFirmwareFiles(const ChipUpdateMap&, const ChipImagePaths&, DaxReflashCallback,
-                            DaxReflashCallback) override {
+                            DaxFlashStatusCallback) override {
         return false;
     }
 

@@ -1,0 +1,126 @@
+#include "driver/update/firmware_updater.h"
+
+#include <algorithm>
+
+#include "driver/dravik.h"
+#include "driver/update/update_run.h"
+#include "firmware/checkers/update_checker.h"
+#include "firmware/images/image_facts.h"
+#include "firmware/images/wil_versions.h"
+#include "firmware/update_options.h"
+#include "platform/text/serial_number.h"
+
+namespace vyrdax {
+
+ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
+    DeviceInfo& info = driver_.Info();
+    const auto port = driver_.GetDevicePort();
+    const auto folder = GetFirmwareImageFolder();
+    // A device that has never answered has no versions to compare.
+    const auto hardware = info.GetHardwareVersionInfo();
+    if (!port || !folder || !hardware) return {};
+
+    const std::string serial_text = SerialNumberToString(port->GetSerialNumber());
+    const std::vector<ChipVersionEntry> running = info.GetComponentVersions(refresh);
+    const auto [major, minor] = hardware->bootloader;
+    const auto checker = CreateUpdateChecker(*folder, {.type = port->GetDeviceType(),
+                                                       .serial_text = serial_text,
+                                                       .running = running,
+                                                       .firmware_chips = port->GetFirmwareChipIds(),
+                                                       .board_id = info.GetChannelBoardId(kMainChannel),
+                                                       .bootloader_version = uint32_t{major} << 8 | minor});
+    return checker ? checker->CheckForUpdates(/*ask=*/false) : ChipUpdateMap();
+}
+
+std::set<ChipId> FirmwareUpdater::FirmwareUpdateRequired(bool refresh) {
+    const auto lock = driver_.LockConnection();
+    std::set<ChipId> out_of_date;
+    for (const auto& [id, needed] : CheckChips(refresh && driver_.IsConnected())) {
+        if (needed) out_of_date.insert(id);
+    }
+    return out_of_date;
+}
+
+std::optional<DaxFirmwareInfo> FirmwareUpdater::GetDLLFirmwareInfo() {
+    const auto port = driver_.GetDevicePort();
+    if (!port) return std::nullopt;
+
+    // A model lists its main chip first, in each of the forms in which it was built.
+    const std::vector<ChipVersionEntry> running = driver_.Info().GetComponentVersions(/*refresh=*/false);
+    for (const ChipId id : port->GetFirmwareChipIds()) {
+        if (std::ranges::count(running, id, &ChipVersionEntry::chip_id) == 0) continue;
+        if (const auto version = GetImageFirmwareVersion(id)) {
+            return DaxFirmwareInfo{.kind = DAX_FIRMWARE_INFO_KIND,
+                                   .applicationMajor = version->major,
+                                   .applicationMinor = version->minor};
+        }
+    }
+    return std::nullopt;
+}
+
+bool FirmwareUpdater::ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const ChipImagePaths& images,
+                                          FlashStatusCallback status) {
+    const auto lock = driver_.LockConnection();
+    if (!driver_.IsConnected() && !driver_.OpenDevice()) return false;
+
+    if (chips.empty()) chips = CheckChips(/*refresh=*/false);
+    if (force || GetFirmwareUpdateOptions().force) {
+        for (auto& [id, needed] : chips) needed = true;
+    }
+    if (std::ranges::none_of(chips, &ChipUpdateMap::value_type::second)) return true;
+
+    const bool traffic_was_on = driver_.IsNetworkCommEnabled();
+    if (!FlashAndReconnect(chips, images, status)) return false;
+    if (traffic_was_on) {
+        driver_.SetupNetworkEnables(NetworkEnableMode::HostPresent);
+        driver_.EnableNetworkComm(true);
+    }
+    return true;
+}
+
+bool FirmwareUpdater::FlashAndReconnect(const ChipUpdateMap& chips, const ChipImagePaths& images,
+                                        FlashStatusCallback status) {
+    UpdateRun run(driver_, progress_);
+    std::optional<Error> error = run.Flash(chips, images, status);
+    if (!error) error = run.Reconnect();
+    return !error || driver_.Fail(*error);
+}
+
+bool FirmwareUpdater::Recover() {
+    const auto lock = driver_.LockConnection();
+    const std::optional<Error> error = UpdateRun(driver_, progress_).Recover();
+    return !error;
+}
+
+VariantResult FirmwareUpdater::SetFirmwareVariant(uint32_t variant) {
+    const auto lock = driver_.LockConnection();
+    const auto port = driver_.GetDevicePort();
+    if (!port || !driver_.IsConnected()) return VariantResult::Failed;
+    if (!port->IsVariantAvailable(variant)) return VariantResult::NotOffered;
+    if (port->GetFirmwareVariant() == variant) return VariantResult::AlreadyActive;
+    return SwitchVariant(*port, variant, port->GetVariantInfo());
+}
+
+VariantResult FirmwareUpdater::SetWBMSVersion(uint32_t wil_release) {
+    const auto lock = driver_.LockConnection();
+    const auto port = driver_.GetDevicePort();
+    if (!port || !driver_.IsConnected() || !port->SupportsWbmsVersion()) return VariantResult::Failed;
+    if (!IsKnownWilVersion(wil_release)) return VariantResult::NotOffered;
+
+    // Not the port's variant: that is the latest release also when the device reports an unknown one.
+    for (const ChipVersionEntry& component : port->GetComponentVersionList()) {
+        if (component.valid && component.chip_id == chip::kBmsWil && component.version == wil_release)
+            return VariantResult::AlreadyActive;
+    }
+    return SwitchVariant(*port, wil_release, chip::kBmsMchip);
+}
+
+VariantResult FirmwareUpdater::SwitchVariant(DevicePort& port, uint32_t variant, ChipId chip_id) {
+    const uint32_t running = port.GetFirmwareVariant();
+    port.SetFirmwareVariant(variant);
+    if (ForceFirmwareUpdate(/*force=*/false, {{chip_id, true}}, {}, nullptr)) return VariantResult::Switched;
+    port.SetFirmwareVariant(running);
+    return VariantResult::Failed;
+}
+
+}  // namespace vyrdax

@@ -1,0 +1,44 @@
+// One update or recovery of a driver's device: all that its application bootloader borrows, and the steps
+// around the bootloader's own work.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "driver/update/bootloader_services.h"
+#include "firmware/display/update_dialog_box.h"
+
+namespace vyrdax {
+
+// The caller holds the driver's connection lock. The bootloader works over a clone of the driver's transport,
+// which the driver keeps afterwards. Each operation returns the reason of a failure.
+class UpdateRun {
+public:
+    // Without `progress`, the library's own display is used.
+    UpdateRun(cvyrDravik& driver, DaxReflashCallback progress);
+
+    // Closes the driver, unless no bootloader can be made.
+    std::optional<Error> Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
+                               FlashStatusCallback status);
+    // Waits for the device to start its new firmware.
+    std::optional<Error> Reconnect();
+    // Has the bootloader repair and start whatever needs it, and waits for the device to be found again.
+    std::optional<Error> Recover();
+
+private:
+    template <typename Work>
+    std::optional<Error> WithBootloader(const ChipImagePaths& images, Work&& work);
+    std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(const ChipImagePaths& images,
+                                                                   cvyrdaxDevice& transport);
+    bool AwaitDevice() const;
+    void Announce(std::string_view text) const;
+
+    cvyrDravik& driver_;
+    const std::shared_ptr<DevicePort> port_;
+    BootloaderHost host_;
+    CDravik3GBootloaderExceptionHandlerHelper exception_sink_;
+    const std::unique_ptr<IUpdateDialogBox> callback_dialog_;
+    const UpdateDialog dialog_;
+};
+
+}  // namespace vyrdax

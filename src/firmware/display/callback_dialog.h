@@ -1,0 +1,38 @@
+// A progress display that is the host's callback.
+#pragma once
+
+#include <vyrdax/firmware.h>
+
+#include <string>
+
+#include "firmware/display/update_dialog_box.h"
+#include "platform/text/encoding.h"
+
+namespace vyrdax {
+
+// Each change of the text or the percentage calls the callback, which must not be null, with both.
+class CallbackUpdateDialog final : public IUpdateDialogBox {
+public:
+    explicit CallbackUpdateDialog(DaxReflashCallback callback) : callback_(callback) {}
+
+    bool Show() override { return true; }
+    bool Close() override { return true; }
+
+    bool SetText(std::string_view text) override {
+        text_ = Utf8ToWString(text);
+        return SetProgress(percent_);
+    }
+
+    bool SetProgress(int32_t percent) override {
+        percent_ = percent;
+        callback_(text_.c_str(), percent_);
+        return true;
+    }
+
+private:
+    DaxReflashCallback callback_;
+    std::u16string text_;
+    int32_t percent_ = 0;
+};
+
+}  // namespace vyrdax

@@ -1,0 +1,87 @@
+// The fixture of firmware-update tests: a simulated device that is out of date, and a record of the progress
+// that its update reports.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/text/encoding.h"
+#include "sim/topics/versions.h"
+#include "tests/api/api_fixture.h"
+#include "transports/flasher_finder_mutex.h"
+
+namespace vyrdax::test {
+
+// All that the progress callback has been given.
+struct Progress {
+    std::vector<std::string> texts;  // a text that repeats is kept once
+    std::vector<int32_t> percentages;
+
+    bool Showed(std::string_view part) const {
+        return std::ranges::any_of(texts,
+                                   [&](const std::string& text) { return text.find(part) != text.npos; });
+    }
+};
+
+class UpdateTest : public ApiTest {
+protected:
+    static constexpr uint32_t kOldVersion = 0x0102;
+
+    void SetUp() override {
+        ApiTest::SetUp();
+        progress = {};
+        vyrdaxSetReflashCallback(Note);
+    }
+
+    void TearDown() override {
+        vyrdaxClearReflashDisplayCallbacks();
+        EXPECT_EQ(FlasherFinderMutex_Flasher().GetCounts().value().flashers, 0u)
+            << "the flasher lock was left held";
+        ApiTest::TearDown();
+    }
+
+    // Attaches a device on which these chips, or else all, run an old version.
+    sim::Device& AddOutOfDate(const std::string& model, const std::vector<ChipId>& chips = {}) {
+        sim::Device& device = simulation.Add({.model = model});
+        const auto versions = device.Get<sim::Versions>();
+        for (const ChipId chip : chips) versions->Set(chip, kOldVersion);
+        if (chips.empty()) {
+            for (auto& chip : versions->chips) chip.version = kOldVersion;
+        }
+        return device;
+    }
+
+    DaxDevice RecordOf(const sim::Device& device) const {
+        size_t index = 0;
+        while (&simulation[index] != &device) ++index;
+        return simulation.Record(index);
+    }
+
+    // Opens the device, which updates it; 0 when that fails.
+    DaxHandle TryOpen(const sim::Device& device, uint32_t options = 0) const {
+        DaxDevice record = RecordOf(device);
+        DaxHandle handle = 0;
+        vyrdaxOpenDevice(&record, &handle, nullptr, 0, options, nullptr);
+        return handle;
+    }
+
+    // For vyrdaxForceFirmwareUpdate, after whose failure there is still an error queue to read.
+    DaxHandle OpenWithoutUpdate(const sim::Device& device) const {
+        const DaxHandle handle = TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE);
+        EXPECT_NE(handle, 0u);
+        return handle;
+    }
+
+    static inline Progress progress;
+
+private:
+    static void Note(const DaxChar16* wide_text, int32_t percent) {
+        std::string text = WStringToUtf8(wide_text);
+        if (progress.texts.empty() || progress.texts.back() != text)
+            progress.texts.push_back(std::move(text));
+        progress.percentages.push_back(percent);
+    }
+};
+
+}  // namespace vyrdax::test
