@@ -28,14 +28,15 @@ void ChipMapApplicationBootloader::SetManager(ChipId chip_id, std::unique_ptr<Bo
     if (manager) managers_.emplace(chip_id, std::move(manager));
 }
 
+bool ChipMapApplicationBootloader::RunChip(ChipId chip_id) const {
+    const bool running = Manager(chip_id).GetBootloader()->RunApplication();
+    Manager(chip_id).Disconnect();
+    SleepFor(500ms);
+    return running;
+}
+
 bool ChipMapApplicationBootloader::RecoverChip(ChipId chip_id) const {
-    return FalseOnThrow<std::exception>([&] {
-        BootloaderManager& manager = Manager(chip_id);
-        if (!ConnectAndRepair(manager)) return false;
-        const bool running = manager.GetBootloader()->RunApplication();
-        SleepFor(500ms);
-        return running;
-    });
+    return FalseOnThrow<std::exception>([&] { return ConnectAndRepair(Manager(chip_id)) && RunChip(chip_id); });
 }
 
 }  // namespace vyrdax

@@ -33,6 +33,8 @@ protected:
     // For a chip that is known to have one.
     BootloaderManager& Manager(ChipId chip_id) const { return *managers_.at(chip_id); }
 
+    // Starts the application of the connected chip, and gives it time to come up.
+    bool RunChip(ChipId chip_id) const;
     // Starts the chip's application, after writing it unless it is valid. Throws nothing.
     bool RecoverChip(ChipId chip_id) const;
 

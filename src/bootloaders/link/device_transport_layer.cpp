@@ -1,7 +1,5 @@
 #include "bootloaders/link/device_transport_layer.h"
 
-#include <functional>
-
 #include "bootloaders/chip/mendo_protocol.h"
 
 namespace vyrdax {
@@ -16,26 +14,20 @@ constexpr size_t kPurgeBytes = 1024;
 
 }  // namespace
 
-Bytes PollDevice(cvyrdaxDevice& device) {
-    device.WaitForData(kPollInterval);
-    Bytes bytes(kReadSize);
-    bytes.resize(device.Read(bytes).value_or(0));
-    // A link that cannot wait, or has failed, returns at once.
-    if (bytes.empty()) SleepFor(kPollInterval);
-    return bytes;
-}
-
-template <typename Take>
-bool DeviceTransportLayer::ReadUntil(Milliseconds timeout, Take take) {
+bool ReadUntil(cvyrdaxDevice* device, Milliseconds timeout, const std::function<bool(uint8_t)>& take) {
+    std::array<uint8_t, kReadSize> buffer{};
     const Deadline deadline(timeout);
     // The last read starts after the deadline, so a host that was held up does not miss a punctual reply.
     for (bool last = false; !last;) {
         last = deadline.Expired();
-        if (!IsDeviceOpen()) {
-            SleepFor(kPollInterval);
-        } else if (std::ranges::any_of(PollDevice(*device_), std::ref(take))) {
-            return true;
+        size_t count = 0;
+        if (device != nullptr && device->IsOpen()) {
+            device->WaitForData(kPollInterval);
+            count = device->Read(buffer).value_or(0);
         }
+        if (std::ranges::any_of(ByteView(buffer).first(count), std::cref(take))) return true;
+        // A link that cannot wait, or has failed, has returned at once.
+        if (count == 0) SleepFor(kPollInterval);
     }
     return false;
 }
@@ -68,7 +60,7 @@ TransactResult DeviceTransportLayer::Receive(BootloaderResponse& response, Milli
 
     // A chip sends one reply to a request, so whatever follows it in the same read is dropped.
     ReplyParser parser;
-    if (!ReadUntil(timeout, [&](uint8_t byte) { return parser.ParseByte(byte); })) {
+    if (!ReadUntil(device_, timeout, [&](uint8_t byte) { return parser.ParseByte(byte); })) {
         Purge();
         return TransactResult::NoReply;
     }
@@ -78,7 +70,7 @@ TransactResult DeviceTransportLayer::Receive(BootloaderResponse& response, Milli
 
 void DeviceTransportLayer::Purge() {
     size_t dropped = 0;
-    if (!ReadUntil(kPurgeTime, [&](uint8_t) { return ++dropped == kPurgeBytes; }) && IsDeviceOpen()) {
+    if (!ReadUntil(device_, kPurgeTime, [&](uint8_t) { return ++dropped == kPurgeBytes; }) && IsDeviceOpen()) {
         device_->Purge();
     }
 }

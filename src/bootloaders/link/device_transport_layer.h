@@ -4,7 +4,7 @@
 // exchange outlives its call, and a time-out leaves nothing behind that could answer the next request.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "bootloaders/link/framing.h"
@@ -13,8 +13,9 @@
 
 namespace vyrdax {
 
-// Waits a moment for bytes and reads what has come, 256 at most. Empty also when the link has failed.
-Bytes PollDevice(cvyrdaxDevice& device);
+// Hands the arriving bytes to `take` until it returns true, and drops the rest of that read. False at the
+// time-out: a device that is missing, closed or failing counts as silent.
+bool ReadUntil(cvyrdaxDevice* device, Milliseconds timeout, const std::function<bool(uint8_t)>& take);
 
 class DeviceTransportLayer : public CAbstractDravikMendoBootLoaderTransportLayer {
 public:
@@ -40,9 +41,6 @@ protected:
 
 private:
     bool IsDeviceOpen() const { return device_ != nullptr && device_->IsOpen(); }
-    // Hands the arriving bytes to `take` until it returns true; false at the time-out.
-    template <typename Take>
-    bool ReadUntil(Milliseconds timeout, Take take);
 
     cvyrdaxDevice* device_;
     const Framing framing_;
