@@ -1,5 +1,6 @@
 #include "sim/topics/topics.h"
 
+#include "sim/bootloader/mendo_mode.h"
 #include "sim/topics/device_clock.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/settings_store.h"
@@ -12,6 +13,7 @@ namespace vyrdax::sim {
 void InstallTopics(Device& device) {
     device.Get<DeviceClock>();
     device.Get<Identity>();
+    device.Get<MendoMode>();
     device.Get<SettingsStore>();
     device.Get<Status>();
     device.Get<Traffic>();

@@ -118,7 +118,7 @@ struct BootloaderRule {
     // Images that are named by the image folder and a file name.
     InlineList<ImageFile, 10> files = {};
     // Single-chip bootloaders only: the id under which the chip is flashed, if that is not its own, and the
-    // wait after entering the bootloader and after flashing.
+    // wait after a successful update.
     ChipId flashed_as = 0;
     Milliseconds settle_delay{0};
 };

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "bootloaders/applications/ambrel.h"
+#include "bootloaders/applications/pellmark4.h"
+#include "bootloaders/applications/talmo2.h"
 #include "firmware/bundle/bundle.h"
 #include "firmware/images/image_table.h"
 
@@ -13,23 +16,37 @@ bool IsSingleChip(BootloaderKind kind) {
     return kind == BootloaderKind::SingleChip || kind == BootloaderKind::Pelk42;
 }
 
-std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port,
-                                                               const BootloaderPlan& /*plan*/,
-                                                               const BootloaderContext& /*context*/) {
-    switch (port.GetModel().bootloader.kind) {
-        // These take the product name, the path of the row's one file, `flashed_as` or else that file's
-        // chip, and the settle delay.
+template <typename Bootloader>
+std::unique_ptr<Bootloader> MakeSingleChip(const BootloaderRule& rule, const BootloaderPlan& plan,
+                                           const BootloaderContext& context) {
+    const ChipId chip_id = rule.files[0].chip;
+    auto bootloader = std::make_unique<Bootloader>(context, Bootloader::GetChipImage(plan.paths, chip_id),
+                                                   rule.flashed_as != 0 ? rule.flashed_as : chip_id);
+    bootloader->SetSettleDelay(rule.settle_delay);
+    return bootloader;
+}
+
+std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port, const BootloaderPlan& plan,
+                                                               const BootloaderContext& context) {
+    const BootloaderRule& rule = port.GetModel().bootloader;
+    switch (rule.kind) {
         case BootloaderKind::SingleChip:
+            return MakeSingleChip<CDravik3GSingleChipApplicationBootloader>(rule, plan, context);
         case BootloaderKind::Pelk42:
-        // These take the device type and the paths.
+            return MakeSingleChip<Pelk42ApplicationBootloader>(rule, plan, context);
         case BootloaderKind::Pelk44:
+            return std::make_unique<Pelk44ApplicationBootloader>(context, plan.paths);
         case BootloaderKind::Pelk4El:
+            return std::make_unique<Pelk4ELApplicationBootloader>(context, plan.paths);
+        case BootloaderKind::Ambrel:
+            return std::make_unique<CAmbrelApplicationBootloader>(context, plan.paths);
+        case BootloaderKind::Talmo2:
+            return std::make_unique<CTalmo2LorritApplicationBootloader>(context, plan.paths);
+        // These take the paths.
         case BootloaderKind::Talmo3:
         case BootloaderKind::DravikConnect:
         case BootloaderKind::Mossel:
         // These take the paths; the Quarrin's needs a QuarrinUsbDevice as its transport.
-        case BootloaderKind::Ambrel:
-        case BootloaderKind::Talmo2:
         case BootloaderKind::Quarrin:
         // These take the port and the buffers; the multi-chip one also the paths, and aborts on a failure.
         case BootloaderKind::Zeb:

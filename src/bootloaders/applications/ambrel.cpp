@@ -9,13 +9,16 @@ namespace vyrdax {
 using chip::kAmbrelExtFlash;
 using chip::kAmbrelMchip;
 
-CAmbrelApplicationBootloader::CAmbrelApplicationBootloader(const BootloaderContext& context, ChipImagePaths images)
+CAmbrelApplicationBootloader::CAmbrelApplicationBootloader(const BootloaderContext& context,
+                                                           ChipImagePaths images)
     : ChipMapApplicationBootloader(context, std::move(images)) {
-    const auto link = [&] { return std::make_unique<CDravikMendoBootLoaderUSBTransportLayer>(&context.transport); };
-    SetManager(kAmbrelMchip, MakeChipManager<CRawDravikTalmoMainBootloader>(context, "MCHIP in ", kAmbrelMchip,
-                                                                            link(), ImagePath(kAmbrelMchip)));
-    SetManager(kAmbrelExtFlash,
-               MakeChipManager(context, "Ext. Flash in ", kAmbrelExtFlash, link(), ImagePath(kAmbrelExtFlash)));
+    const auto link = [&] {
+        return std::make_unique<CDravikMendoBootLoaderUSBTransportLayer>(&context.transport);
+    };
+    SetManager(kAmbrelMchip, MakeChipManager<CRawDravikTalmoMainBootloader>(
+                                 context, "MCHIP in ", kAmbrelMchip, link(), ImagePath(kAmbrelMchip)));
+    SetManager(kAmbrelExtFlash, MakeChipManager(context, "Ext. Flash in ", kAmbrelExtFlash, link(),
+                                                ImagePath(kAmbrelExtFlash)));
 }
 
 bool CAmbrelApplicationBootloader::Flash(const ChipUpdateMap& needed, FlashStatusCallback callback,
@@ -27,7 +30,8 @@ bool CAmbrelApplicationBootloader::Flash(const ChipUpdateMap& needed, FlashStatu
     return running && others_written;
 }
 
-bool CAmbrelApplicationBootloader::FlashOtherChips(const ChipUpdateMap& needed, const StatusReporter& status) {
+bool CAmbrelApplicationBootloader::FlashOtherChips(const ChipUpdateMap& needed,
+                                                   const StatusReporter& status) {
     const bool entered = EnterStep(status, "main", Manager(kAmbrelMchip));
     SleepFor(1s);
 

@@ -36,7 +36,8 @@ bool ChipMapApplicationBootloader::RunChip(ChipId chip_id) const {
 }
 
 bool ChipMapApplicationBootloader::RecoverChip(ChipId chip_id) const {
-    return FalseOnThrow<std::exception>([&] { return ConnectAndRepair(Manager(chip_id)) && RunChip(chip_id); });
+    return FalseOnThrow<std::exception>(
+        [&] { return ConnectAndRepair(Manager(chip_id)) && RunChip(chip_id); });
 }
 
 }  // namespace vyrdax

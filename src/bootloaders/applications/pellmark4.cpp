@@ -42,18 +42,21 @@ void Pelk42ApplicationBootloader::ApplySkipList() const {
     SetSkipList(Manager(), {4, 0});
 }
 
-Pelk44ApplicationBootloader::Pelk44ApplicationBootloader(const BootloaderContext& context, ChipImagePaths images)
+Pelk44ApplicationBootloader::Pelk44ApplicationBootloader(const BootloaderContext& context,
+                                                         ChipImagePaths images)
     : Pelk44ApplicationBootloader(context, std::move(images),
                                   {{.name = "MCHIP", .chip_id = chip::kPelk44Mchip, .run_after = true},
                                    {.name = "SCHIP", .chip_id = chip::kPelk44Schip},
-                                   {.name = "Core", .chip_id = chip::kPelk44Core, .has_bootloader = false}}) {}
+                                   {.name = "Core", .chip_id = chip::kPelk44Core, .has_bootloader = false}}) {
+}
 
 Pelk4ELApplicationBootloader::Pelk4ELApplicationBootloader(const BootloaderContext& context,
                                                            ChipImagePaths images)
     : Pelk44ApplicationBootloader(context, std::move(images),
                                   {{.name = "MCHIP", .chip_id = chip::kPelk42ElMchip, .run_after = true}}) {}
 
-Pelk44ApplicationBootloader::Pelk44ApplicationBootloader(const BootloaderContext& context, ChipImagePaths images,
+Pelk44ApplicationBootloader::Pelk44ApplicationBootloader(const BootloaderContext& context,
+                                                         ChipImagePaths images,
                                                          std::initializer_list<ChipRole> roles)
     : MultiChipApplicationBootloader(context, std::move(images)) {
     BuildChipList(roles);
@@ -67,9 +70,10 @@ std::unique_ptr<BootloaderManager> Pelk44ApplicationBootloader::CreateChipManage
         return std::make_unique<Talmo2CoreFlasher>(Context(), std::move(image_path), chip_id);
     }
     // The main chip of a Pellmark4-2EL is that of a Pellmark4-4, and answers to its id.
-    return MakeChipManager(Context(), name, chip_id == chip::kPelk42ElMchip ? chip::kPelk44Mchip : chip_id,
-                           std::make_unique<QuarrinBootLoaderUSBTransportLayer>(&Context().transport, Parity::Odd),
-                           std::move(image_path));
+    return MakeChipManager(
+        Context(), name, chip_id == chip::kPelk42ElMchip ? chip::kPelk44Mchip : chip_id,
+        std::make_unique<QuarrinBootLoaderUSBTransportLayer>(&Context().transport, Parity::Odd),
+        std::move(image_path));
 }
 
 bool Pelk44ApplicationBootloader::UpdateIfNeeded() {

@@ -24,7 +24,8 @@ CTalmo2LorritApplicationBootloader::CTalmo2LorritApplicationBootloader(const Boo
     CreateChipManager("CCHIP in ", kTalmo2Cchip);
 }
 
-void CTalmo2LorritApplicationBootloader::CreateChipManager(std::string_view name, ChipId chip_id, bool wrapped) {
+void CTalmo2LorritApplicationBootloader::CreateChipManager(std::string_view name, ChipId chip_id,
+                                                           bool wrapped) {
     cvyrdaxDevice* const device = &Context().transport;
     std::unique_ptr<DeviceTransportLayer> link;
     if (chip_id == kTalmo2Zchip) {

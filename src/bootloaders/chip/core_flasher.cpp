@@ -15,7 +15,8 @@ constexpr Milliseconds kProgrammingTimeout = 60s;
 
 }  // namespace
 
-Talmo2CoreFlasher::Talmo2CoreFlasher(const BootloaderContext& context, std::string image_path, ChipId frame_id)
+Talmo2CoreFlasher::Talmo2CoreFlasher(const BootloaderContext& context, std::string image_path,
+                                     ChipId frame_id)
     : device_(context.transport),
       image_path_(std::move(image_path)),
       frame_id_(static_cast<uint16_t>(frame_id)),

@@ -59,7 +59,8 @@ bool Cycle(const Bridge& bridge, int32_t serial_number) {
     std::array<char*, kMaxDevices + 1> buffers{};  // null ends the list
     for (size_t i = 0; i < kMaxDevices; ++i) buffers[i] = serials[i].data();
     uint32_t count = 0;
-    if (bridge.list_devices(static_cast<void*>(buffers.data()), &count, kListAllBySerialNumber) != 0) return false;
+    if (bridge.list_devices(static_cast<void*>(buffers.data()), &count, kListAllBySerialNumber) != 0)
+        return false;
 
     for (uint32_t i = 0; i < count && i < kMaxDevices; ++i) {
         if (SerialNumberOf(serials[i]) != serial_number) continue;

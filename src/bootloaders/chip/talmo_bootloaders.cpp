@@ -11,7 +11,8 @@ namespace {
 
 // Null over any other transport layer.
 cvyrdaxDevice* UsbDeviceOf(const CDravikMendoBootLoader& bootloader) {
-    const auto* link = dynamic_cast<const CDravikMendoBootLoaderUSBTransportLayer*>(&bootloader.GetTransport());
+    const auto* link =
+        dynamic_cast<const CDravikMendoBootLoaderUSBTransportLayer*>(&bootloader.GetTransport());
     return link != nullptr ? link->GetDevice() : nullptr;
 }
 
@@ -79,8 +80,8 @@ void CRawDravikTalmoUSBBootloader::Replug(const cvyrdaxDevice& device) {
     if (!cycle_port_) {
         if (prompt_) prompt_(device.GetSerialNumber());
     } else if (cycle_attempted_ || !CyclePortBySerial(static_cast<int32_t>(device.GetSerialNumber()))) {
-        ShowNoticeAndWait("Disconnect - Reconnect USB",
-                          "Please disconnect " + device.GetDescription() + " from USB and reconnect. Then press OK.");
+        ShowNoticeAndWait("Disconnect - Reconnect USB", "Please disconnect " + device.GetDescription() +
+                                                            " from USB and reconnect. Then press OK.");
     }
 }
 

@@ -70,7 +70,8 @@ TransactResult DeviceTransportLayer::Receive(BootloaderResponse& response, Milli
 
 void DeviceTransportLayer::Purge() {
     size_t dropped = 0;
-    if (!ReadUntil(device_, kPurgeTime, [&](uint8_t) { return ++dropped == kPurgeBytes; }) && IsDeviceOpen()) {
+    if (!ReadUntil(device_, kPurgeTime, [&](uint8_t) { return ++dropped == kPurgeBytes; }) &&
+        IsDeviceOpen()) {
         device_->Purge();
     }
 }
