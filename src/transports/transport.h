@@ -77,6 +77,9 @@ public:
 
     // Sends or queues all of `data`.
     virtual bool Write(ByteView data) = 0;
+    // Writes as much as the link takes at once, and returns how much that was. A link that cannot promise not
+    // to wait takes nothing; a failure is left for Write to find.
+    virtual size_t WriteWithoutWaiting(ByteView /*data*/) { return 0; }
     // Whether a Write can be accepted now; nothing when the link has failed.
     virtual std::optional<bool> IsTransmitReady() { return true; }
     // Bytes that Write has accepted and the medium has not.

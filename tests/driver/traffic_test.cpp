@@ -44,6 +44,22 @@ TEST_F(Traffic, AFullBufferKeepsTheOlderRecordsInOrder) {
     EXPECT_FALSE(driver->WaitForRxMessagesWithTimeOut(0ms));
 }
 
+TEST_F(Traffic, StaysInOrderWhenSendersAndTheThreadShareTheWriting) {
+    Open();
+    const auto messages = Numbered(6000);
+    for (const size_t at_once : {7, 1000, 100'000}) {
+        transport->taken_at_once = at_once;
+        std::span rest(messages);
+        for (size_t count = 1; !rest.empty(); count = count * 7 % 1999) {
+            const auto batch = rest.first(std::min(count, rest.size()));
+            ASSERT_TRUE(driver->TransmitMessages(batch, 1));
+            rest = rest.subspan(batch.size());
+        }
+        Settle();
+        EXPECT_EQ(Numbers(ReadOut()), Numbers(messages));
+    }
+}
+
 TEST_F(Traffic, LongPayloadsLastUntilTheNextReadOut) {
     Open();
     const auto send = [&](uint8_t fill) {

@@ -57,12 +57,17 @@ public:
 
     std::optional<size_t> Read(MutableByteView buffer) override { return ReadChannel(buffer, kMainChannel); }
     bool Write(ByteView data) override { return WriteChannel(data, kMainChannel); }
+    size_t WriteWithoutWaiting(ByteView data) override {
+        const size_t count = std::min<size_t>(data.size(), taken_at_once);
+        return count > 0 && Write(data.first(count)) ? count : 0;
+    }
     std::optional<bool> IsTransmitReady() override { return ready.load(); }
     bool CanRetryConnect() const override { return can_retry; }
     IMultiChannelDevice* AsMultiChannel() override {
         return ChannelCount() > 1 ? static_cast<IMultiChannelDevice*>(this) : nullptr;
     }
 
+    std::atomic<size_t> taken_at_once = 0;  // by WriteWithoutWaiting
     std::atomic<bool> reads_fail = false;
     std::atomic<bool> writes_fail = false;
     std::atomic<bool> ready = true;

@@ -181,7 +181,11 @@ std::optional<Error> Link::Open() {
     // A transport whose readers do not start stays silent, which the first request finds out.
     transport_->StartReaders();
     transmit_thread_ = std::make_unique<TransmitThread>(*this);
-    queue_.Open(ChannelsOf(*transport_));
+    // The queue is closed before the transport is, and calls this only while it is open.
+    queue_.Open(ChannelsOf(*transport_), [this](ByteView bytes) {
+        const std::unique_lock lock(write_mutex_, std::try_to_lock);
+        return lock && !transport_->AsMultiChannel() ? transport_->WriteWithoutWaiting(bytes) : 0;
+    });
     if (!transmit_thread_->Start()) return Error::TxThreadStartFailed;
     return std::nullopt;
 }

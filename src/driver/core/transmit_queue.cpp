@@ -8,10 +8,16 @@ namespace {
 
 constexpr Milliseconds kHeldPass = 100ms;
 
+// A host that sends frame after frame, each in a call of its own, is better served by the thread, which
+// gathers them into one write.
+constexpr size_t kSmallSend = 2048;
+constexpr Duration kBackToBack = 3us;
+
 }  // namespace
 
-void TransmitQueue::Open(uint32_t channel_count) {
+void TransmitQueue::Open(uint32_t channel_count, Shortcut shortcut) {
     const std::lock_guard lock(mutex_);
+    shortcut_ = std::move(shortcut);
     channel_count_ = std::min(channel_count, kChannelCount);
 }
 
@@ -38,6 +44,7 @@ TransmitQueue::Result TransmitQueue::Push(uint32_t channel, ByteView frame, Mill
 
 TransmitQueue::Result TransmitQueue::WaitForRoom(std::unique_lock<std::mutex>& lock, uint32_t channel,
                                                  Milliseconds timeout) {
+    if (TryShortcut(channel)) return Result::Queued;
     woken_ = true;
     work_.notify_one();
     const uint64_t takes = takes_[channel];
@@ -46,8 +53,30 @@ TransmitQueue::Result TransmitQueue::WaitForRoom(std::unique_lock<std::mutex>& l
     return channel < channel_count_ ? Result::Queued : Result::Closed;
 }
 
-void TransmitQueue::Announce(std::unique_lock<std::mutex>& lock) {
-    if (held_) return;
+// Whether the channel's queue is now empty.
+bool TransmitQueue::TryShortcut(uint32_t channel) {
+    if (channel != kMainChannel || being_written_[channel] != 0) return false;
+    Batch& batch = queued_[channel];
+    const size_t written = shortcut_(batch.View());
+    if (written == 0) return false;
+    const ByteView rest = batch.View().subspan(written);
+    std::copy(rest.begin(), rest.end(), batch.storage.begin());
+    batch.size = rest.size();
+    if (batch.size != 0) return false;
+    ++takes_[channel];
+    progress_.notify_all();
+    return true;
+}
+
+void TransmitQueue::Announce(std::unique_lock<std::mutex>& lock, uint32_t channel) {
+    if (held_ || queued_[channel].size == 0) return;
+    if (queued_[channel].size > kSmallSend) {
+        if (TryShortcut(channel)) return;
+    } else {
+        const bool sent = Now() - last_small_send_ > kBackToBack && TryShortcut(channel);
+        last_small_send_ = Now();
+        if (sent) return;
+    }
     // Unlocked first, or the thread would wake only to block on the mutex.
     lock.unlock();
     work_.notify_one();
@@ -61,6 +90,7 @@ void TransmitQueue::SetHeld(bool held) {
 
 void TransmitQueue::Wake() {
     const std::lock_guard lock(mutex_);
+    if (!AnyQueued()) return;
     woken_ = true;
     work_.notify_one();
 }

@@ -1,11 +1,14 @@
 // The encoded frames that wait for the transmit thread, for each channel of the link.
 // Senders encode straight into the queue and the thread takes it whole, so no frame is copied on the way.
+// Where the transport can take bytes without waiting, a sender hands them over itself: waking the thread
+// costs more than the write.
 #pragma once
 
 #include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "catalogue/networks.h"
@@ -22,17 +25,18 @@ public:
 
     enum class Result : uint8_t { Queued, Full, Closed };
 
-    // The bytes of one channel: whole frames only.
+    // The bytes of one channel.
     struct Batch {
         Bytes storage = Bytes(kCapacity);
         size_t size = 0;
 
         ByteView View() const { return ByteView(storage).first(size); }
     };
-    using Batches = std::array<Batch, kChannelCount>;
+    // Writes what it can of the main channel's bytes without waiting, and returns the count.
+    using Shortcut = std::function<size_t(ByteView)>;
 
     // Starts empty. A closed queue takes nothing and lets every waiter go.
-    void Open(uint32_t channel_count);
+    void Open(uint32_t channel_count, Shortcut shortcut);
     void Close();
     uint32_t ChannelCount() const;
 
@@ -55,7 +59,7 @@ public:
                 return result;
             }
         }
-        Announce(lock);
+        Announce(lock, channel);
         return Result::Queued;
     }
     Result Push(uint32_t channel, ByteView frame, Milliseconds room_timeout = kRoomTimeout);
@@ -78,13 +82,16 @@ public:
 
 private:
     Result WaitForRoom(std::unique_lock<std::mutex>& lock, uint32_t channel, Milliseconds timeout);
-    void Announce(std::unique_lock<std::mutex>& lock);
+    void Announce(std::unique_lock<std::mutex>& lock, uint32_t channel);
+    bool TryShortcut(uint32_t channel);
     bool AnyQueued() const;
 
     mutable std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable progress_;
-    Batches queued_;
+    Shortcut shortcut_;
+    TimePoint last_small_send_;
+    std::array<Batch, kChannelCount> queued_;
     std::array<size_t, kChannelCount> being_written_{};
     std::array<uint64_t, kChannelCount> takes_{};
     uint32_t channel_count_ = 0;  // 0 while closed

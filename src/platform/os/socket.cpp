@@ -201,6 +201,11 @@ std::optional<size_t> SocketHandle::ReceiveFrom(MutableByteView buffer, SocketAd
     return ReceiveMessage(buffer, 0, &sender);
 }
 
+size_t SocketHandle::SendWithoutWaiting(ByteView data) {
+    const ssize_t sent = send(descriptor_.Get(), data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? sent : 0;
+}
+
 bool SocketHandle::SendAll(ByteView data, Milliseconds stall_limit) {
     while (!data.empty()) {
         const ssize_t sent = send(descriptor_.Get(), data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

@@ -80,6 +80,8 @@ public:
 
     // Fails when the peer takes nothing for `stall_limit`.
     bool SendAll(ByteView data, Milliseconds stall_limit = kReplyWait);
+    // As much as there is room for now; 0 also on failure.
+    size_t SendWithoutWaiting(ByteView data);
     bool SendTo(ByteView datagram, const SocketAddress& peer);
 
     // One exchange of datagrams on a connected socket; the length of the reply.

@@ -100,6 +100,10 @@ std::optional<size_t> Device::Read(MutableByteView buffer) {
     return 0;
 }
 
+size_t Device::WriteWithoutWaiting(ByteView data) {
+    return IsOpen() ? data_->SendWithoutWaiting(data) : 0;
+}
+
 bool Device::Write(ByteView data) {
     return IsOpen() && data_->SendAll(data, kWriteStallLimit);
 }
