@@ -25,6 +25,7 @@ public:
 
     bool Open() override {
         if (!IsOpen() && device_.IsPresent()) {
+            dropped_ = false;
             device_.Attach(*this);
             SetOpen(true);
         }
@@ -79,7 +80,7 @@ private:
     bool PumpReceive() override { return true; }
 
     std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) override {
-        if (reads_fail) return std::nullopt;
+        if (reads_fail || dropped_) return std::nullopt;
         const std::lock_guard lock(mutex_);
         Bytes& input = input_.at(channel);
         const size_t count = CopyBytes(input, buffer);
@@ -88,7 +89,7 @@ private:
     }
 
     bool WriteChannel(ByteView data, uint32_t channel) override {
-        if (writes_fail || !IsOpen()) return false;
+        if (writes_fail || dropped_ || !IsOpen()) return false;
         device_.Receive(*this, channel, data);
         return true;
     }
@@ -99,7 +100,10 @@ private:
         changed_.notify_all();
     }
 
+    void Drop(sim::Hangup /*how*/) override { dropped_ = true; }
+
     sim::Device& device_;
+    std::atomic<bool> dropped_ = false;  // until the next Open
     std::mutex mutex_;
     std::condition_variable changed_;
     std::array<Bytes, kChannelCount> input_;

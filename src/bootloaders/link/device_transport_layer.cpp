@@ -20,13 +20,8 @@ bool ReadUntil(cvyrdaxDevice* device, Milliseconds timeout, const std::function<
     // The last read starts after the deadline, so a host that was held up does not miss a punctual reply.
     for (bool last = false; !last;) {
         last = deadline.Expired();
-        size_t count = 0;
-        if (device != nullptr && device->IsOpen()) {
-            device->WaitForData(kPollInterval);
-            count = device->Read(buffer).value_or(0);
-        }
+        const size_t count = device != nullptr && device->IsOpen() ? device->Read(buffer).value_or(0) : 0;
         if (std::ranges::any_of(ByteView(buffer).first(count), std::cref(take))) return true;
-        // A link that cannot wait, or has failed, has returned at once.
         if (count == 0) SleepFor(kPollInterval);
     }
     return false;
