@@ -44,6 +44,16 @@ VYRDAX_RETIRED int vyrdaxStartSockServer(void);
 VYRDAX_RETIRED int vyrdaxStopSockServer(void);
 VYRDAX_RETIRED int vyrdaxUnlockChannels(void);
 
+/* The settings of models that are no longer supported. These return 0. */
+VYRDAX_RETIRED int vyrdaxGetTalmoSettings(void);
+VYRDAX_RETIRED int vyrdaxSetTalmoSettings(void);
+VYRDAX_RETIRED int vyrdaxGetPelk3Settings(void);
+VYRDAX_RETIRED int vyrdaxSetPelk3Settings(void);
+VYRDAX_RETIRED int vyrdaxGetPelkRFSettings(void);
+VYRDAX_RETIRED int vyrdaxSetPelkRFSettings(void);
+VYRDAX_RETIRED int vyrdaxGetFennorSettings(void);
+VYRDAX_RETIRED int vyrdaxSetFennorSettings(void);
+
 /* These are known only by their ordinals, and return 0. */
 VYRDAX_RETIRED int vyrdaxOrdinal185(void);
 VYRDAX_RETIRED int vyrdaxOrdinal186(void);

@@ -42,6 +42,7 @@
 #include <vyrdax/peripherals.h>
 #include <vyrdax/retired.h>
 #include <vyrdax/script.h>
+#include <vyrdax/settings.h>
 #include <vyrdax/storage.h>
 #include <vyrdax/traffic.h>
 

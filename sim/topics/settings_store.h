@@ -1,7 +1,8 @@
-// A simulated device's settings: a block in use and a stored one for each channel. It does not look inside.
+// A simulated device's settings: a block in use and a stored one for each channel. Each starts as
+// the factory settings of the model, or of the board that is fitted when the block is first used.
 #pragma once
 
-#include <array>
+#include <map>
 
 #include "sim/application.h"
 
@@ -11,8 +12,8 @@ class SettingsStore final : public Topic {
 public:
     explicit SettingsStore(Device& device);
 
-    const Bytes& Block(Channel channel = kMainChannel) const { return channels_.at(channel).in_use; }
-    const Bytes& Stored(Channel channel = kMainChannel) const { return channels_.at(channel).stored; }
+    const Bytes& Block(Channel channel = kMainChannel) { return Of(channel).in_use; }
+    const Bytes& Stored(Channel channel = kMainChannel) { return Of(channel).stored; }
     // Sets both.
     void SetBlock(const Bytes& block, Channel channel = kMainChannel);
 
@@ -25,9 +26,12 @@ private:
         Bytes arriving;
     };
 
+    Blocks& Of(Channel channel);
+    Bytes FactorySettings(Channel channel) const;
     void Write(const Request& request);
 
-    std::array<Blocks, kChannelCount> channels_;
+    Device& device_;
+    std::map<Channel, Blocks> channels_;
 };
 
 }  // namespace vyrdax::sim

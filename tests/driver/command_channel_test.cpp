@@ -79,6 +79,8 @@ TEST_F(Requests, OfManyThreadsEachGetTheirOwnAnswer) {
 TEST_F(Requests, SettingsTravelInPiecesAndAreStoredOnlyWhenAsked) {
     Open("Quarrin", 3);
     Bytes block(SettingsBlock::kMaxSize);
+    for (const uint32_t channel : {kMainChannel, kSlotBChannel})
+        device->Get<sim::SettingsStore>()->SetBlock(block, channel);
     std::iota(block.begin(), block.end(), 1);
     SettingsBlock& settings = driver->Settings();
 

@@ -123,11 +123,13 @@ TEST(Simulator, SettingsApplyWhenWholeAndOutlastARestartOnlyWhenStored) {
     const test::Simulation simulation;
     Host host(simulation.Record());
     const Bytes factory = host.Ask(Command::ReadSettingsExtended);
-    const Bytes block(600, 7);
+    Bytes block = factory;
+    std::fill_n(block.begin(), 600, 7);
     for (const bool store : {false, true}) {
         host.Ask(Command::WriteSettings, SettingsPiece{true, 600, 0, ByteView(block).first(512)}.Encode());
         EXPECT_EQ(host.Ask(Command::ReadSettings), factory);
-        host.Ask(Command::WriteSettings, SettingsPiece{true, 600, 512, ByteView(block).last(88)}.Encode());
+        host.Ask(Command::WriteSettings,
+                 SettingsPiece{true, 600, 512, ByteView(block).subspan(512, 88)}.Encode());
         EXPECT_EQ(host.Ask(Command::ReadSettings), block);
         if (store) host.Ask(Command::StoreSettings);
         simulation->Restart();

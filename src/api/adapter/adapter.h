@@ -2,6 +2,7 @@
 // the files beside this one.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -60,6 +61,23 @@ public:
     bool SetReflashDisplayCallbacks(DaxPromptCallback prompt, DaxReflashCallback progress) override;
     void ClearReflashDisplayCallbacks() override;
 
+    // settings.cpp
+    bool SetBitRate(uint32_t bit_rate, NetworkId network) override;
+    bool SetFDBitRate(uint32_t bit_rate, NetworkId network) override;
+    bool SetBitRateEx(uint32_t bit_rate, NetworkId network, uint32_t options) override;
+    uint32_t GetCANControllerClockFrequency(NetworkId network) override;
+    bool SetCANParameters(NetworkId network, const CanTiming& timing) override;
+    bool SetCANParametersPhilipsSJA1000(NetworkId network, uint32_t clock_hz, uint32_t btr0,
+                                        uint32_t btr1) override;
+    int GetDeviceParameters(std::string_view names, std::span<char> values) override;
+    int SetDeviceParameters(std::string_view items, int32_t& error_index, bool save) override;
+    std::optional<uint32_t> GetActiveZolvChannel() override;
+    bool SetActiveZolvChannel(uint32_t channel) override;
+    std::optional<uint32_t> GetDeviceSettingsType(uint32_t channel) override;
+    std::optional<size_t> GetConfiguration(MutableByteView block) override;
+    bool SendConfiguration(ByteView block) override;
+    bool LoadDefaultSettings() override;
+
     // library_services.cpp
     std::optional<size_t> FindAllCOMDevices(bool first_only, std::span<uint32_t> ports,
                                             std::span<uint32_t> serial_numbers) override;
@@ -90,6 +108,8 @@ private:
 
     // Shared so that an object which borrows the driver can tell when it is gone.
     const std::shared_ptr<cvyrDravik> driver_;
+    // The unit whose settings block and features are meant.
+    std::atomic<uint32_t> active_channel_ = kMainChannel;
 
     std::mutex staging_mutex_;
     std::vector<DaxMessage> staging_;  // changes places with the driver's receive buffer at each read-out

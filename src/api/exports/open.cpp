@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/exports/call_path.h"
+#include "api/exports/unexported.h"
 #include "catalogue/device_records.h"
 #include "discovery/device_lists.h"
 
@@ -123,4 +124,8 @@ int vyrdaxOpenPortEx(uint32_t port, uint32_t, uint32_t driver_type, uint32_t opt
 int vyrdaxOpenPort(uint32_t port, uint32_t reserved, uint32_t driver_type, const uint8_t* network_timeouts,
                    const void*, DaxHandle* handle) {
     return vyrdaxOpenPortEx(port, reserved, driver_type, 0, 0, 1, network_timeouts, handle);
+}
+
+int OpenWithoutFactory(DaxHandle* handle) {
+    return ReplaceObject(handle, [](IDaxBaseFactory&) { return std::unique_ptr<IDaxBase>(); });
 }

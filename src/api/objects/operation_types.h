@@ -10,6 +10,7 @@
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "settings/can_timing.h"
 
 namespace vyrdax {
 
@@ -57,14 +58,6 @@ struct LibraryVersion {
 };
 
 using ChipVersionBytes = std::array<uint8_t, DAX_CHIP_VERSIONS_SIZE>;
-
-struct CanTiming {
-    uint32_t prescaler = 0;
-    uint32_t segment1 = 0;
-    uint32_t segment2 = 0;
-    uint32_t propagation = 0;
-    uint32_t sync_jump_width = 0;
-};
 
 struct Iso15765Status {
     uint32_t transmit = 0;

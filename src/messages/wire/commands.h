@@ -35,6 +35,7 @@ enum class Command : uint8_t {
     ReadSettings = 0x18,
     WriteSettings = 0x19,
     StoreSettings = 0x1A,
+    LoadDefaultSettings = 0x1B,
 
     // Defined by this library and sent only by a device.
     Heartbeat = 0xFD,
