@@ -16,11 +16,6 @@ void Require(bool holds, const std::string& otherwise) {
     if (!holds) throw std::runtime_error(otherwise);
 }
 
-// Without a root the options would be the user's own.
-void RequireRoot() {
-    Require(os::RootFolder().has_value(), "a simulation needs VYRDAX_ROOT");
-}
-
 // Setting a variable races with every thread that reads one, so leave it alone when it is right.
 void SetVariable(const char* name, std::string_view value) {
     const char* present = std::getenv(name);
@@ -38,6 +33,10 @@ PrivateRoot::PrivateRoot()
 PrivateRoot::~PrivateRoot() {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void RequireRoot() {
+    Require(os::RootFolder().has_value(), "a simulation needs VYRDAX_ROOT");
 }
 
 void PrepareEnvironment() {

@@ -22,6 +22,9 @@ private:
     std::string folder_;
 };
 
+// Without a root, the options and the devices would be the real ones.
+void RequireRoot();
+
 // Keeps the library off the real network and points it at the development bundle.
 void PrepareEnvironment();
 

@@ -8,16 +8,6 @@
 #include "sim/topics/topics.h"
 
 namespace vyrdax::sim {
-namespace {
-
-const LinkKind& LinkKindNamed(const std::string& name) {
-    const auto kinds = LinkKinds();
-    const auto found = std::ranges::find(kinds, name, &LinkKind::name);
-    if (found == kinds.end()) throw std::invalid_argument("unknown link " + name);
-    return *found;
-}
-
-}  // namespace
 
 Simulator::Simulator() {
     PrepareEnvironment();

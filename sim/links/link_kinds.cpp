@@ -1,6 +1,10 @@
 #include "sim/links/link_kinds.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "sim/simulator.h"
+#include "sim/usb/usb_offers.h"
 
 namespace vyrdax::sim {
 namespace {
@@ -12,12 +16,20 @@ std::unique_ptr<Offer> OfferThroughService(Simulator& simulator, Device& device)
 
 constexpr LinkKind kLinkKinds[] = {
     {"service", OfferThroughService},
+    {"com", OfferOnComPort, "Talmo2"},
 };
 
 }  // namespace
 
 std::span<const LinkKind> LinkKinds() {
     return kLinkKinds;
+}
+
+const LinkKind& LinkKindNamed(const std::string& name) {
+    const auto kinds = LinkKinds();
+    const auto found = std::ranges::find(kinds, name, &LinkKind::name);
+    if (found == kinds.end()) throw std::invalid_argument("unknown link " + name);
+    return *found;
 }
 
 }  // namespace vyrdax::sim

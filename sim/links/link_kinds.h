@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vyrdax::sim {
@@ -21,8 +22,12 @@ struct LinkKind {
     // Also sets the options that the library needs for this link. Throws when it cannot offer the device.
     // Null when there is nothing to keep.
     std::unique_ptr<Offer> (*offer)(Simulator& simulator, Device& device);
+    // One that has this link, for when none is named.
+    std::string_view usual_model = "Talmo3";
 };
 
 std::span<const LinkKind> LinkKinds();
+// Throws std::invalid_argument when there is none.
+const LinkKind& LinkKindNamed(const std::string& name);
 
 }  // namespace vyrdax::sim

@@ -33,7 +33,8 @@ struct Arguments {
 void PrintHelp() {
     std::puts(
         "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] -- COMMAND [ARG]...\n"
-        "Runs COMMAND against simulated devices (by default one Talmo3) and exits with its status.\n"
+        "Runs COMMAND against simulated devices (by default one that has the link) and exits with its "
+        "status.\n"
         "With --load each device receives that many CAN frames a second.");
     std::printf("\nLinks:");
     for (const LinkKind& kind : LinkKinds()) std::printf(" %s", std::string(kind.name).c_str());
@@ -73,7 +74,7 @@ Arguments ParseArguments(char** next) {
         }
     }
     if (!arguments.command || !*arguments.command) throw std::invalid_argument("no command after --");
-    if (arguments.models.empty()) arguments.models.push_back(DeviceOptions().model);
+    if (arguments.models.empty()) arguments.models.emplace_back(LinkKindNamed(arguments.link).usual_model);
     return arguments;
 }
 

@@ -5,7 +5,6 @@
 #include "discovery/local_scan.h"
 #include "platform/no_destructor.h"
 #include "platform/text/serial_number.h"
-#include "transports/port_registry.h"
 #include "transports/service/service_finder.h"
 
 namespace vyrdax {
@@ -26,8 +25,7 @@ std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeS
     if (!found) return {};
     // The service never offers a Tovel: it is always reached over its own USB link.
     if (IsWanted(types, DeviceType::Tovel)) {
-        auto tovels = RunFinders({DeviceType::Tovel}, max - found->size());
-        MarkPortsInUse(tovels);
+        const auto tovels = ScanForTovels(max - found->size());
         found->insert(found->end(), tovels.begin(), tovels.end());
     }
     return std::move(*found);

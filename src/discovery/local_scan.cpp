@@ -1,26 +1,40 @@
 #include "discovery/local_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 
+#include "discovery/finders/finders.h"
+#include "platform/options/options.h"
 #include "transports/flasher_finder_mutex.h"
 #include "transports/port_registry.h"
+#include "transports/usb/usb_lookups.h"
 
 namespace vyrdax {
 namespace {
 
-// Appends devices of the wanted types until `found` holds `max`.
-using Finder = void (*)(const TypeSet& types, size_t max, std::vector<DaxDevice>& found);
+std::vector<DaxDevice> RunFinders(const TypeSet& types, size_t max) {
+    const bool on_usb = ReadBoolOption("DiscoverOnUSB", true);
+    const std::vector<os::UsbDevice> attached = ListAttachedUsbDevices();
+    std::vector<DaxDevice> answers;
 
-// One for each kind of direct link, in the order in which they run.
-constexpr std::array<Finder, 0> kFinders{};
+    std::vector<DaxDevice> found;
+    for (const Finder& finder : Finders()) {
+        if (!IsWanted(types, finder.type)) continue;
+        if (finder.is_ethernet) {
+            ClaimEthernet(finder, answers, max, found);
+        } else if (on_usb || !finder.obeys_usb_option) {
+            FindOnUsb(finder, attached, max, found);
+        }
+    }
+    return found;
+}
 
 }  // namespace
 
-std::vector<DaxDevice> RunFinders(const TypeSet& types, size_t max) {
+std::vector<DaxDevice> ScanForTovels(size_t max) {
     std::vector<DaxDevice> found;
-    for (const Finder finder : kFinders) finder(types, max, found);
+    FindOnUsb(TovelFinder(), ListAttachedUsbDevices(), max, found);
+    MarkPortsInUse(found);
     return found;
 }
 

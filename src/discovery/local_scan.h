@@ -14,8 +14,8 @@ namespace vyrdax {
 // Sorted, and marked where another process holds them. None while a firmware update is running.
 std::vector<DaxDevice> ScanLocalDevices(const TypeSet& types, size_t max);
 
-// What the finders of the wanted types see, in the finders' order and not yet marked.
-std::vector<DaxDevice> RunFinders(const TypeSet& types, size_t max);
+// The Tovels alone, marked in the same way.
+std::vector<DaxDevice> ScanForTovels(size_t max);
 
 // Whether `a` goes before `b` within their type. Serial numbers compare as signed.
 bool CompareDeviceRecords(const DaxDevice& a, const DaxDevice& b);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "catalogue/product_names.h"
+#include "transports/com/com_device.h"
 #include "transports/service/service_device.h"
 
 namespace vyrdax {
@@ -39,11 +40,13 @@ std::unique_ptr<cvyrdaxDevice> DevicePort::CreateTransport() const {
 // Every transport takes the record's device type and serial number, and what is noted at its link.
 std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
     switch (ChooseLink(model_.links, record_)) {
+        case LinkType::ComPort:
+            return std::make_unique<CDravik3GUSBDevice>(record_.portHandle, GetSerialNumber(),
+                                                        GetDeviceType());
         case LinkType::Tcp:          // GetIpAddressText, GetTcpPortText; portHandle is the local interface
         case LinkType::RawEthernet:  // macAddress; portHandle is the adapter
         case LinkType::Usb3:         // one pipe pair
         case LinkType::Usb2:         // portHandle
-        case LinkType::ComPort:      // portHandle is the COM port
         case LinkType::QuarrinUsb:   // portHandle is the COM port; interfaceCode
         case LinkType::None:
             break;
