@@ -53,4 +53,16 @@ private:
     size_t strikes_ = 0;
 };
 
+// Serves a request whose reply is bare bytes, under the fault that strikes it. `answer(refuse)` carries the
+// request out unless it is to be refused, and gives the reply, which is empty for a request that has none.
+template <typename Answer>
+void ServeWithFaults(const Peer& from, BootRequest request, Answer&& answer) {
+    const auto fault = from.device->Get<BootFaults>()->Strike(request);
+    if (fault == Fault::CutLink) return;
+    Bytes reply = answer(fault == Fault::Refuse);
+    if (reply.empty() || fault == Fault::Withhold) return;
+    if (fault == Fault::Malform) reply.push_back(0);
+    from.Send(reply);
+}
+
 }  // namespace vyrdax::sim

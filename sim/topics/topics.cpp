@@ -1,6 +1,9 @@
 #include "sim/topics/topics.h"
 
+#include "sim/bootloader/image_transfer.h"
 #include "sim/bootloader/mendo_mode.h"
+#include "sim/bootloader/zeb_mode.h"
+#include "sim/bootloader/zeb_peripheral.h"
 #include "sim/topics/device_clock.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/settings_store.h"
@@ -18,6 +21,9 @@ void InstallTopics(Device& device) {
     device.Get<Status>();
     device.Get<Traffic>();
     device.Get<Versions>();
+    device.Get<ZebMode>();
+    device.Get<ZebPeripheral>();
+    device.Get<ImageTransfer>();  // after the topic whose restart command it shares
 }
 
 }  // namespace vyrdax::sim

@@ -4,8 +4,12 @@
 #include <algorithm>
 
 #include "bootloaders/applications/ambrel.h"
+#include "bootloaders/applications/mossel.h"
 #include "bootloaders/applications/pellmark4.h"
 #include "bootloaders/applications/talmo2.h"
+#include "bootloaders/applications/talmo3.h"
+#include "bootloaders/zeb/multi_image.h"
+#include "bootloaders/zeb/with_peripheral.h"
 #include "firmware/bundle/bundle.h"
 #include "firmware/images/image_table.h"
 
@@ -26,6 +30,21 @@ std::unique_ptr<Bootloader> MakeSingleChip(const BootloaderRule& rule, const Boo
     return bootloader;
 }
 
+ZebModel DescribeZeb(const DevicePort& port, const BootloaderPlan& plan) {
+    const BootloaderRule& rule = port.GetModel().bootloader;
+    const auto chips = port.GetFirmwareChipIds();
+    ZebModel model{.facts = {.record = port.GetDeviceRecord(),
+                             .product_name = port.GetProductName(),
+                             .model_id = static_cast<uint8_t>(port.GetModelId()),
+                             .firmware_chips = {chips.begin(), chips.end()},
+                             .components = port.GetComponentVersionList()},
+                   .images = plan.buffers,
+                   .model_chips = {rule.bundle_images.begin(), rule.bundle_images.end()}};
+    // The PHY is on the board; the SFP modules are not the model's own.
+    if (rule.kind == BootloaderKind::ZebMultiChip) model.model_chips.push_back(chip::kPhyEnt11100);
+    return model;
+}
+
 std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port, const BootloaderPlan& plan,
                                                                const BootloaderContext& context) {
     const BootloaderRule& rule = port.GetModel().bootloader;
@@ -42,16 +61,21 @@ std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port,
             return std::make_unique<CAmbrelApplicationBootloader>(context, plan.paths);
         case BootloaderKind::Talmo2:
             return std::make_unique<CTalmo2LorritApplicationBootloader>(context, plan.paths);
-        // These take the paths.
         case BootloaderKind::Talmo3:
+            return std::make_unique<Talmo3ApplicationBootloader>(context, plan.paths);
         case BootloaderKind::DravikConnect:
+            return std::make_unique<DravikConnectApplicationBootloader>(context, plan.paths);
         case BootloaderKind::Mossel:
+            return std::make_unique<MosselApplicationBootloader>(context, plan.paths);
+        case BootloaderKind::Zeb:
+            return std::make_unique<CZebDeviceApplicationBootloader>(context, DescribeZeb(port, plan));
+        case BootloaderKind::ZebWithPeripheral:
+            return std::make_unique<CZebDeviceMultiApplicationBootloader>(context, DescribeZeb(port, plan));
+        case BootloaderKind::ZebMultiChip:
+            return std::make_unique<ZebDeviceMultiChipApplicationBootloader>(
+                context, DescribeZeb(port, plan), plan.paths, /*abort_on_failure=*/true);
         // These take the paths; the Quarrin's needs a QuarrinUsbDevice as its transport.
         case BootloaderKind::Quarrin:
-        // These take the port and the buffers; the multi-chip one also the paths, and aborts on a failure.
-        case BootloaderKind::Zeb:
-        case BootloaderKind::ZebWithPeripheral:
-        case BootloaderKind::ZebMultiChip:
             break;
     }
     return nullptr;

@@ -61,6 +61,7 @@ public:
     bool IsOpen() const { return open_; }
 
     // A link that reads on threads of its own delivers nothing until these are started.
+    virtual bool HasReaders() const { return false; }
     virtual bool StartReaders() { return true; }
     virtual void StopReaders() {}
 

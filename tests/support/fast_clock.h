@@ -16,6 +16,9 @@ public:
     ~FastClock() override { ReplaceClock(previous_); }
 
     void SetPatience(Duration patience) { patience_ = patience; }
+    // Lengthens the time-outs of 100 ms and more that a loaded machine could let run out. The patience still
+    // holds.
+    void SetShortestTimeout(Duration timeout) { shortest_ = timeout; }
     // The sum of all the sleeps that were asked for.
     Duration Slept() const { return Duration(slept_); }
 
@@ -24,10 +27,13 @@ public:
         Clock::Sleep(std::min<Duration>(duration, 1ms));
     }
 
-    Duration Limit(Duration timeout) override { return std::min(timeout, patience_.load()); }
+    Duration Limit(Duration timeout) override {
+        return std::min(timeout < 100ms ? timeout : std::max(timeout, shortest_.load()), patience_.load());
+    }
 
 private:
     std::atomic<Duration> patience_;
+    std::atomic<Duration> shortest_{};
     std::atomic<Duration::rep> slept_ = 0;
     Clock* previous_;
 };

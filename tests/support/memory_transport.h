@@ -20,7 +20,9 @@ public:
     ~MemoryTransport() override { Close(); }
 
     std::unique_ptr<cvyrdaxDevice> Clone() const override {
-        return std::make_unique<MemoryTransport>(device_);
+        auto twin = std::make_unique<MemoryTransport>(device_);
+        twin->waits_by_sleeping = waits_by_sleeping.load();
+        return twin;
     }
 
     bool Open() override {
@@ -46,6 +48,7 @@ public:
     bool WaitForData(Milliseconds timeout) override {
         std::unique_lock lock(mutex_);
         const auto readable = [&] { return noisy || input_ != decltype(input_){}; };
+        if (waits_by_sleeping && !readable()) SleepFor(std::exchange(timeout, 0ms));
         changed_.wait_for(lock, timeout, [&] { return std::exchange(interrupted_, false) || readable(); });
         return readable();
     }
@@ -74,6 +77,7 @@ public:
     std::atomic<bool> ready = true;
     std::atomic<bool> noisy = false;  // always has data, and cannot be purged
     std::atomic<bool> can_retry = true;
+    std::atomic<bool> waits_by_sleeping = false;  // for a test in one thread, whose clock only sleeps move
 
 private:
     uint32_t ChannelCount() const override { return device_.ChannelCount(); }

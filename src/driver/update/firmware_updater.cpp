@@ -98,7 +98,12 @@ VariantResult FirmwareUpdater::SetFirmwareVariant(uint32_t variant) {
     if (!port || !driver_.IsConnected()) return VariantResult::Failed;
     if (!port->IsVariantAvailable(variant)) return VariantResult::NotOffered;
     if (port->GetFirmwareVariant() == variant) return VariantResult::AlreadyActive;
-    return SwitchVariant(*port, variant, port->GetVariantInfo());
+
+    const VariantResult result = SwitchVariant(*port, variant, port->GetVariantInfo());
+    // An update passes over a chip that is not present, as the main processor is not without its power.
+    const bool passed_over =
+        port->GetVariantInfo() != 0 && driver_.GetDevicePort()->GetFirmwareVariant() != variant;
+    return passed_over ? VariantResult::Failed : result;
 }
 
 VariantResult FirmwareUpdater::SetWBMSVersion(uint32_t wil_release) {

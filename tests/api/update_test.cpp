@@ -1,0 +1,334 @@
+// When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
+// family as the devices.
+#include "bootloaders/transfer/transfer_protocol.h"
+#include "catalogue/device_records.h"
+#include "driver/update/bootloader_services.h"
+#include "firmware/images/wil_versions.h"
+#include "platform/options/options.h"
+#include "sim/bootloader/flash.h"
+#include "sim/bootloader/zeb_mode.h"
+#include "sim/topics/traffic.h"
+#include "tests/api/update_fixture.h"
+#include "tests/support/test_paths.h"
+#include "tools/firmware/development_images.h"
+
+namespace vyrdax::test {
+namespace {
+
+using namespace chip;
+using sim::Fault;
+using testing::Contains;
+
+struct Subject {
+    std::string model;
+    std::vector<ChipId> chips;
+};
+
+Bytes FirmwareOf(std::string_view key) {
+    return tools::DevelopmentFirmware(*FindImageByKey(key));
+}
+
+class Update : public UpdateTest {
+protected:
+    // The image-transfer service has only 100 ms for some answers.
+    Update() { clock.SetShortestTimeout(1500ms); }
+
+    static Bytes ContentOf(sim::Device& device, ChipId id) { return device.Get<sim::Flash>()->Content(id); }
+    static size_t Flashes(sim::Device& device, ChipId id) { return device.Get<sim::Flash>()->EraseCount(id); }
+
+    static void ExpectUpdated(DaxHandle handle, sim::Device& device, const std::vector<ChipId>& chips) {
+        for (const ChipId id : chips)
+            EXPECT_TRUE(ContentOf(device, id) == sim::DevelopmentContent(id)) << "chip " << id;
+        EXPECT_EQ(vyrdaxEnableNetworkCom(handle, 1), 1);
+        EXPECT_EQ(vyrdaxFirmwareUpdateRequired(handle), 0);
+    }
+};
+
+const Subject kZeb{"ZebVenn2", {kVenn2Zchip}};
+const Subject kOrla2{"ZebOrla2", {kOrla2Zchip, kOrla2Sysmon}};
+const Subject kBrunnel{"ZebBrunnel", {kBrunnelZchip, kBrunnelUsb, kSfpKa1, kSfpKd1, kPhyEnt11100}};
+const Subject kTalmo3{"Talmo3", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux, kKaz01Zchip}};
+
+const Subject kSubjects[] = {
+    kZeb,
+    {"ZebOrla", {kOrlaZchip}},
+    {"ZebA2B", {kA2bZchip}},
+    {"ZebFaywick2", {kFaywick2Zchip}},
+    {"ZebFaywick3", {kFaywick3Zchip}},
+    {"ZebTarn2", {kTarn2Zchip}},
+    {"ZebTarnT1S", {kTarnT1sZchip}},
+    kOrla2,
+    kBrunnel,
+    {"ZebBrunnel2", {kBrunnelUsbZ7010, kSfpKa2}},
+    kTalmo3,
+    {"Talmo3FlexRay", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux, kKaz02Zchip, kKaz02Fchip}},
+    {"Talmo3T1sLin", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux, kKaz04Zchip}},
+    {"Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}},
+    {"DravikConnect", {kConnectZchip, kConnectLinux}},
+    {"DaxMossel", {kMosselMchip, kMosselSchip}},
+};
+
+class EachSubject : public Update, public testing::WithParamInterface<Subject> {};
+
+INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
+                         [](const auto& each) { return each.param.model; });
+
+TEST_P(EachSubject, AnOpenFlashesItOnce) {
+    const auto& [model, chips] = GetParam();
+    if (model == "DaxMossel") clock.SetShortestTimeout(0ms);
+    sim::Device& device = AddOutOfDate(model, chips);
+    const DaxHandle handle = TryOpen(device);
+    ExpectUpdated(handle, device, chips);
+    vyrdaxFreeObject(handle);
+    EXPECT_NE(TryOpen(device), 0u);
+    EXPECT_EQ(Flashes(device, chips.front()), 1u);
+}
+
+// tests/bootloaders/ strikes every request; these go the whole way to the host.
+struct Mishap {
+    std::string name;
+    Subject subject;
+    Fault fault;
+    ChipId chip;
+    uint32_t command;
+    std::string text;
+};
+
+constexpr uint32_t Number(auto command) {
+    return static_cast<uint32_t>(command);
+}
+
+const Mishap kMishaps[] = {
+    {"ZebCut", kZeb, Fault::CutLink, kVenn2Zchip, Number(zeb::Code::DownloadData), "failed to send firmware"},
+    {"ZebMalformed", kZeb, Fault::Malform, kVenn2Zchip, Number(zeb::Code::CheckVersion),
+     "invalid firmware version!"},
+    {"ZebWithheld", kZeb, Fault::Withhold, kVenn2Zchip, Number(zeb::Code::ProgramFlash),
+     "failed to send program flash command"},
+    // This one is repaired by the connect, which has to give up the flasher lock to find the device again.
+    {"Orla2MainRefused", kOrla2, Fault::Refuse, kOrla2Zchip, Number(zeb::Code::EndDownload),
+     "dev:ZynqMP - failed to send firmware"},
+    {"Orla2PeripheralCut", kOrla2, Fault::CutLink, kOrla2Sysmon, Number(zeb::PeripheralCode::Write),
+     "failed to flash peripheral!"},
+    {"BrunnelRefused", kBrunnel, Fault::Refuse, kBrunnelZchip, Number(TransferOperation::Validate),
+     "Failed to validate "},
+    {"Talmo3Cut", kTalmo3, Fault::CutLink, kTalmo3Schip, Number(TransferOperation::Write),
+     "Failed to update SCHIP in "},
+    {"Talmo3Withheld", kTalmo3, Fault::Withhold, kTalmo3Zchip, Number(TransferOperation::Erase),
+     "Failed to erase ZCHIP in "},
+};
+
+class EachMishap : public Update, public testing::WithParamInterface<Mishap> {};
+
+INSTANTIATE_TEST_SUITE_P(Update, EachMishap, testing::ValuesIn(kMishaps),
+                         [](const auto& each) { return each.param.name; });
+
+TEST_P(EachMishap, IsReportedAndTheNextOpenCompletesTheUpdate) {
+    const auto& [name, subject, fault, id, command, text] = GetParam();
+    clock.SetPatience(2s);
+    sim::Device& device = AddOutOfDate(subject.model, subject.chips);
+    const DaxHandle handle = OpenWithoutUpdate(device);
+    device.Get<sim::BootFaults>()->Inject(sim::FaultPlan{.fault = fault, .chip = id, .command = command});
+
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
+    EXPECT_TRUE(progress.Showed(text));
+    EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
+    vyrdaxFreeObject(handle);
+    ExpectUpdated(TryOpen(device), device, subject.chips);
+}
+
+TEST_F(Update, OptionsAndTheOpenDecideWhetherItRuns) {
+    const struct {
+        bool out_of_date;
+        const char* force;
+        const char* automatic;
+        uint32_t open_options;
+        bool flashed;
+    } cases[] = {
+        {true, "", "false", 0, false},
+        {true, "TRUE", "", DAX_OPEN_NO_FIRMWARE_UPDATE, false},
+        {false, "yes", "", 0, false},
+        {false, "1st", "false", 0, true},
+    };
+    for (const auto& [out_of_date, force, automatic, open_options, flashed] : cases) {
+        sim::Device& device =
+            out_of_date ? AddOutOfDate("DravikConnect") : simulation.Add({.model = "DravikConnect"});
+        WriteOptionValue("ForceFirmwareUpdate", force);
+        WriteOptionValue("EnableAutoFirmwareUpdate", automatic);
+        EXPECT_EQ(vyrdaxFirmwareUpdateRequired(TryOpen(device, open_options)), out_of_date);
+        EXPECT_EQ(Flashes(device, kConnectZchip), flashed ? 1u : 0u) << force << ' ' << automatic;
+    }
+}
+
+TEST_F(Update, AnOpenByPortUpdatesOnlyWhenToldToAndFailsWithTheUpdate) {
+    sim::Device& device = AddOutOfDate("Mendo2");
+    DaxHandle handle = 0;
+    const auto open = [&, port = RecordOf(device).portHandle](int32_t auto_update) {
+        return vyrdaxOpenPortEx(port, 0, 1, 0, 0, auto_update, nullptr, &handle);
+    };
+    simulation->Vanish();  // so that no other device has this port
+    EXPECT_EQ(open(0), 1);
+    device.Get<sim::BootFaults>()->Inject(sim::FaultPlan{});
+    EXPECT_EQ(open(1), 0);
+    EXPECT_EQ(Flashes(device, kTalmo3Zchip), 0u);
+    EXPECT_EQ(open(1), 1);
+    ExpectUpdated(handle, device, {kTalmo3Zchip});
+}
+
+TEST_F(Update, TheVersionsOfDeviceAndBundleCanBeCompared) {
+    sim::Device& device = AddOutOfDate("Mendo2", {kTalmo3Zchip});
+    const DaxHandle handle = OpenWithoutUpdate(device);
+    DaxFirmwareInfo running{};
+    DaxFirmwareInfo bundled{};
+    ASSERT_TRUE(vyrdaxGetHWFirmwareInfo(handle, &running) && vyrdaxGetDLLFirmwareInfo(handle, &bundled));
+    EXPECT_EQ((MajorMinor{running.applicationMajor, running.applicationMinor}), (MajorMinor{1, 2}));
+    EXPECT_EQ((MajorMinor{bundled.applicationMajor, bundled.applicationMinor}), (MajorMinor{4, 20}));
+
+    Bytes pairs(DAX_CHIP_VERSIONS_SIZE);
+    EXPECT_EQ(vyrdaxGetAllChipVersions(handle, pairs.data(), -1), 1);
+    EXPECT_EQ(pairs, (Bytes{1, 2, 4, 20, 4, 20, 0, 0}));
+
+    device.Get<sim::Versions>()->Set(kTalmo3Zchip, 0x0909);
+    DaxComponentVersion first{};
+    uint64_t count = 1;
+    EXPECT_EQ(vyrdaxGetComponentVersions(handle, &first, &count, 1), 1);
+    EXPECT_EQ(std::tuple(count, first.chipId, first.version), std::tuple(3u, kTalmo3Zchip, 0x0909u));
+}
+
+TEST_F(Update, AForcedOneConnectsIfNeedBeAndLeavesTrafficAsItWas) {
+    const DaxHandle handle = Open();
+    ASSERT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    const DaxMessage frame{.arbitrationId = 0x123};
+    ASSERT_EQ(vyrdaxTxMessages(handle, &frame, DAX_NETWORK_HS_CAN, 1), 1);
+    EXPECT_EQ(Receive(handle, 1).at(0).arbitrationId, 0x123u);
+    EXPECT_EQ(progress.texts.back(), "Reconnecting to device...");
+
+    vyrdaxClosePort(handle, nullptr);
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 2u);
+    EXPECT_FALSE(simulation->Get<sim::Traffic>()->IsOn());
+}
+
+TEST_F(Update, ADeviceThatDoesNotComeBackFailsIt) {
+    clock.SetPatience(2s);
+    const DaxHandle handle = Open();
+    simulation->Get<sim::Application>()->On(
+        ExtendedCommand::Restart, [](const sim::Request& request) { request.from.device->Vanish(); });
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
+    EXPECT_TRUE(progress.Showed("Reconnecting to device..."));
+    EXPECT_NE(LastError(handle), std::nullopt);
+}
+
+TEST_F(UpdateTest, AnUnansweredConnectIsRecoveredTwiceAtMostAndOnlyWhereAllowed) {
+    sim::Device& device = simulation.Add({.model = "ZebVenn2"});
+    device.Get<sim::Application>()->Ignore(Command::Identity);
+    const auto driver = CreateDriverForDevice(RecordOf(device));
+
+    EXPECT_FALSE(BootloaderHost().KickIntoBootloader(*driver->CloneTransport()));
+    EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(kVenn2Zchip), 0u);
+    EXPECT_FALSE(driver->OpenDevice());
+    EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(kVenn2Zchip), 2u);
+    EXPECT_EQ(driver->GetLastAPIError(), Error::ConnectFailed);
+}
+
+TEST_F(Update, AVariantIsSwitchedByFlashingItsImage) {
+    sim::Device& device = simulation.Add({.model = "ZebBrunnel2"});
+    const DaxHandle handle = TryOpen(device);
+    const auto active = [&] {
+        uint32_t variant = 9;
+        vyrdaxGetFirmwareVariant(handle, &variant);
+        return variant;
+    };
+    EXPECT_EQ(vyrdaxSetFirmwareVariant(handle, 0), 1);
+    EXPECT_EQ(vyrdaxSetFirmwareVariant(handle, 2), 0);
+    EXPECT_EQ(Flashes(device, kBrunnel2Zchip), 0u);
+
+    for (const auto& [variant, key] :
+         {std::pair(1u, "ZebBrunnel2_T1S_CAN_SW_bin"), std::pair(0u, "ZebBrunnel2_T1S_LIN_SW_bin")}) {
+        EXPECT_EQ(vyrdaxSetFirmwareVariant(handle, variant), 1);
+        EXPECT_TRUE(ContentOf(device, kBrunnel2Zchip) == FirmwareOf(key));
+        EXPECT_EQ(active(), variant);
+    }
+
+    device.Get<sim::BootFaults>()->Inject(sim::FaultPlan{.chip = kBrunnel2Zchip});
+    EXPECT_EQ(vyrdaxSetFirmwareVariant(handle, 1), 0);
+    EXPECT_EQ(active(), 0u);
+}
+
+TEST_F(UpdateTest, AWilReleaseIsSwitchedByFlashingItsImage) {
+    const WilVersionEntry release = GetWilVersionTable()[3];
+    EXPECT_EQ(vyrdaxSetWBMSVersion(Open(), release.GetCode()), DAX_VARIANT_FAILED);
+
+    const DaxHandle handle = OpenNew("ZebWBMS");
+    EXPECT_EQ(vyrdaxSetWBMSVersion(handle, release.GetCode() + 1), DAX_VARIANT_NOT_OFFERED);
+    EXPECT_EQ(vyrdaxSetWBMSVersion(handle, release.GetCode()), DAX_VARIANT_SWITCHED);
+    EXPECT_TRUE(simulation[1].Get<sim::Flash>()->Content(kBmsMchip) ==
+                tools::DevelopmentFirmware(*FindImageByFileName(release.GetImageName())));
+    EXPECT_EQ(vyrdaxSetWBMSVersion(handle, release.GetCode()), DAX_VARIANT_ALREADY_ACTIVE);
+}
+
+class FlashFromFiles : public UpdateTest {
+protected:
+    static FlashEntry EntryFor(ChipId id, const std::string& path) {
+        FlashEntry entry{.chipId = id, .path = {}};
+        path.copy(entry.path, sizeof entry.path);
+        return entry;
+    }
+
+    int Flash(const std::vector<FlashEntry>& entries, uint32_t guard = DAX_FLASH_GUARD) const {
+        const DaxDeviceShort record = ShortenRecord(RecordOf(device));
+        return FlashDevice2(
+            guard, &record, entries.data(), entries.size(), 0, 0, 0,
+            [](const char* text, bool ok) { steps.push_back(text + std::string(ok ? "" : "!")); });
+    }
+
+    static inline std::vector<std::string> steps;
+    sim::Device& device = AddOutOfDate("DaxMossel");
+};
+
+TEST_F(FlashFromFiles, TheLastEntryOfAChipIsFlashedAndTheDeviceLeftClosed) {
+    const std::string path = Root() / "schip.qfx";
+    WriteFile(path, AsText(tools::DevelopmentImage(*FindImageOfChip(kMosselSchip))));
+    EXPECT_EQ(Flash({EntryFor(kMosselSchip, "missing.qfx"), EntryFor(kMosselSchip, path)}), 1);
+    EXPECT_TRUE(device.Get<sim::Flash>()->Content(kMosselSchip) == sim::DevelopmentContent(kMosselSchip));
+    EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(kMosselMchip), 0u);
+    EXPECT_THAT(steps, Contains("Flashing SCHIP Complete"));
+    EXPECT_TRUE(Eventually([&] { return device.LinkCount() == 0; }));
+
+    // Without entries, whatever is still out of date.
+    EXPECT_EQ(Flash({}), 1);
+    EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(kMosselMchip), 1u);
+    EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(kMosselSchip), 1u);
+}
+
+TEST_F(FlashFromFiles, ABadCallTouchesNoDevice) {
+    EXPECT_EQ(Flash({}, DAX_FLASH_GUARD + 1), 0);
+    EXPECT_EQ(Flash({EntryFor(kMosselSchip, std::string(2000, 'x'))}), 0);
+
+    const DaxHandle context = Open();
+    const DaxDeviceShort record = ShortenRecord(RecordOf(device));
+    ASSERT_EQ(vyrdaxSetContext(context), 1);
+    vyrdaxFreeObject(context);
+    EXPECT_EQ(FlashDevice2(DAX_FLASH_GUARD, &record, nullptr, 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(device.Get<sim::Application>()->Count(Command::Identity), 0u);
+}
+
+TEST_F(Update, TheDisplayCallbacksAreSetTogetherOrNotAtAll) {
+    static int calls = 0;
+    const DaxReflashCallback count = [](const DaxChar16*, int32_t) { ++calls; };
+    const DaxPromptCallback decline = [](uint32_t) { return 0; };
+    const DaxHandle handle = OpenNew("DravikConnect");
+    const auto counted_calls = [&] {
+        EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+        return std::exchange(calls, 0);
+    };
+
+    EXPECT_EQ(vyrdaxSetReflashDisplayCallbacks(nullptr, count), 0);
+    EXPECT_EQ(counted_calls(), 0);
+    EXPECT_EQ(vyrdaxSetReflashDisplayCallbacks(decline, count), 1);
+    EXPECT_GT(counted_calls(), 0);
+    vyrdaxClearReflashDisplayCallbacks();
+    EXPECT_EQ(counted_calls(), 0);
+}
+
+}  // namespace
+}  // namespace vyrdax::test

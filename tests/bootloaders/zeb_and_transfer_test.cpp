@@ -1,0 +1,359 @@
+// The bootloader mode of the Zeb models and the image-transfer service, request by request.
+#include "bootloaders/transfer/image_flasher.h"
+#include "bootloaders/zeb/zeb_bootloader.h"
+#include "messages/wire/frame.h"
+#include "models/model_bootloader.h"
+#include "sim/bootloader/image_transfer.h"
+#include "sim/bootloader/zeb_mode.h"
+#include "sim/bootloader/zeb_peripheral.h"
+#include "sim/topics/identity.h"
+#include "tests/bootloaders/bench.h"
+#include "tests/bootloaders/scripted_device.h"
+#include "tests/support/test_paths.h"
+#include "tools/firmware/development_images.h"
+#include "tools/firmware/image_builders.h"
+
+namespace vyrdax::test {
+namespace {
+
+using namespace chip;
+using sim::Fault;
+using testing::Contains;
+using testing::EndsWith;
+using testing::Not;
+using Operation = TransferOperation;
+
+// A bench with its model's port, which knows the device's components as after a connect.
+struct Rig {
+    Rig(sim::Simulator& simulator, const std::string& model)
+        : bench(simulator, model), port(CreateDevicePort(bench.device.Port().GetDeviceRecord())) {
+        bench.transport.waits_by_sleeping = true;
+        const Bytes components = EncodeComponentVersions(bench.device.Get<sim::Versions>()->chips);
+        port->SetComponentVersions(DecodeComponentVersions(components).value());
+    }
+
+    std::unique_ptr<IDravik3GApplicationBootloader> Make(const ChipImagePaths& files = {}) {
+        auto bootloader = files.empty()
+                              ? port->CreateApplicationBootloader(BuiltInImageMarker, bench.Context())
+                              : port->NewApplicationBootloader(files, bench.Context());
+        bootloader->bootloader_version = bench.device.Get<sim::Versions>()->hardware.bootloader;
+        return bootloader;
+    }
+
+    bool Update(const std::vector<ChipId>& chips, const ChipImagePaths& files = {}) {
+        ChipUpdateMap needed;
+        for (const ChipId id : chips) needed[id] = true;
+        return Make(files)->Flash(needed, nullptr, nullptr);
+    }
+
+    bool UpdateFrom(ChipId id, ByteView image) {
+        WriteFile(Root() / "image", AsText(image));
+        return Update({id}, {{id, Root() / "image"}});
+    }
+
+    bool Holds(const std::vector<ChipId>& chips) {
+        return std::ranges::all_of(chips, [&](ChipId id) { return bench.HoldsImage(id); });
+    }
+
+    size_t CountOf(auto command) {
+        return std::ranges::count(bench.Requests(), Code(command), &sim::BootRequest::command);
+    }
+
+    Bench bench;
+    std::unique_ptr<DevicePort> port;
+};
+
+struct Way {
+    std::string name;
+    std::string model;
+    std::vector<ChipId> chips;
+    std::vector<uint32_t> tolerated;  // the requests whose refusal is retried or got around
+    void (*prepare)(sim::Device&) = [](sim::Device&) {};
+};
+
+const std::vector<uint32_t> kRetriedInTheMode = {Code(zeb::Code::SanityCheck), Code(zeb::Code::GetInfo),
+                                                 Code(zeb::Code::RunApplication)};
+
+const Way kWays[] = {
+    {"Prefixed", "ZebOrla", {kOrlaZchip}, kRetriedInTheMode},
+    {"WrittenDirectly",
+     "ZebBrunnel",
+     {kBrunnelUsb},
+     kRetriedInTheMode,
+     [](sim::Device& device) {
+         device.Get<sim::ImageTransfer>()->offered = false;
+         device.Get<sim::ZebMode>()->chip = kBrunnelUsb;
+     }},
+    {"WithPeripheral", "ZebOrla2", {kOrla2Zchip, kOrla2Sysmon}, {}},
+    {"MultiImage", "ZebBrunnel", {kBrunnelZchip, kSfpKa1}, {}},
+    {"Validating", "Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, {Code(Operation::AgentVersion)}},
+    {"CommittingAll",
+     "DravikConnect",
+     {kConnectZchip, kConnectLinux},
+     {Code(Operation::AgentVersion)},
+     [](sim::Device& device) { device.Get<sim::ImageTransfer>()->agent_version = 0; }},
+};
+
+class EachWay : public BootloaderTest, public testing::WithParamInterface<Way> {};
+
+INSTANTIATE_TEST_SUITE_P(, EachWay, testing::ValuesIn(kWays),
+                         [](const auto& each) { return each.param.name; });
+
+TEST_P(EachWay, NoFaultAtAnyRequestPassesForSuccessOrSpoilsTheNextUpdate) {
+    const Way& way = GetParam();
+    Rig reference(simulator, way.model);
+    way.prepare(reference.bench.device);
+    ASSERT_TRUE(reference.Update(way.chips) && reference.Holds(way.chips));
+    EXPECT_TRUE(reference.bench.device.RunsApplication());
+    const auto requests = reference.bench.Requests();
+
+    for (const Fault fault : {Fault::CutLink, Fault::Refuse, Fault::Malform, Fault::Withhold}) {
+        for (size_t n = 0; n < requests.size(); ++n) {
+            const auto [id, command] = requests[n];
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << Code(fault) << " at request " << n << ", command " << command);
+            // Without that answer a Brunnel is taken for one that has only the bootloader mode.
+            if (way.name == "MultiImage" && n == 0) continue;
+            Rig rig(simulator, way.model);
+            way.prepare(rig.bench.device);
+            rig.bench.Inject(sim::FaultPlan{.fault = fault, .skip = n});
+            const bool succeeded = rig.Update(way.chips);
+            EXPECT_TRUE(!succeeded || rig.Holds(way.chips));
+            EXPECT_FALSE(rig.bench.transport.IsOpen());
+            if (fault == Fault::Refuse && way.name != "WithPeripheral") {
+                EXPECT_EQ(succeeded, std::ranges::count(way.tolerated, command) != 0);
+            }
+            EXPECT_TRUE(rig.Update(way.chips) && rig.Holds(way.chips));
+        }
+    }
+}
+
+using Zeb = BootloaderTest;
+
+TEST_F(Zeb, ShowsItsStepsInOrder) {
+    Rig rig(simulator, "ZebFaywick2");
+    ASSERT_TRUE(rig.Make()->UpdateIfNeeded());
+    std::vector<std::string> expected;
+    for (const char* text : {"entering bootloader mode", "entered bootloader mode",
+                             "verified firmware version", "sending ZCHIP firmware", "flashing ZCHIP",
+                             "flashed successfully", "switching to application mode"}) {
+        expected.push_back(rig.port->GetProductName() + ' ' + text);
+    }
+    EXPECT_EQ(rig.bench.texts, expected);
+    EXPECT_THAT(rig.bench.percentages,
+                testing::ElementsAre(-1, 0, 0, 26, 53, 79, 90, 90, 93, 96, 100, 0, 50, 99, 100));
+    EXPECT_FALSE(rig.bench.shown);
+}
+
+TEST_F(Zeb, AFirmwareThatDoesNotConfirmTheModeGetsBareCommandsAndNoChecks) {
+    Rig rig(simulator, "ZebVenn2");
+    rig.bench.device.Get<sim::ZebMode>()->takes_prefix = false;
+    EXPECT_TRUE(rig.Update({}) && rig.Holds({kVenn2Zchip}));
+    for (const auto code : {zeb::Code::SanityCheck, zeb::Code::CheckVersion, zeb::Code::VerifyChecksum})
+        EXPECT_EQ(rig.CountOf(code), 0u);
+}
+
+TEST_F(Zeb, NothingIsDownloadedToAnUnknownChipOrAForgeryOrFromABadArchive) {
+    const Bytes good = tools::BuildZip({{"firmware.bin", Bytes(100, 7)}});
+    Bytes wrong_checksum = good;
+    wrong_checksum[45] ^= 1;
+    const Bytes cut(good.begin(), good.end() - 30);
+    const auto expect_refusal = [](Rig& rig, ByteView archive, const std::string& text) {
+        EXPECT_FALSE(rig.UpdateFrom(kVenn2Zchip, archive));
+        EXPECT_THAT(rig.bench.texts.back(), EndsWith(text));
+        EXPECT_EQ(rig.CountOf(zeb::Code::BeginDownload), 0u);
+    };
+
+    Rig rig(simulator, "ZebVenn2");
+    for (const Bytes& archive : {wrong_checksum, cut, tools::BuildZip({{"firmware.bin", Bytes(3)}})})
+        expect_refusal(rig, archive, "failed to load image binary");
+    rig.bench.device.Get<sim::Identity>()->secrets.model_key[0] ^= 1;
+    expect_refusal(rig, good, "failed to authenticate bootloader");
+    rig.bench.device.Get<sim::ZebMode>()->chip = kOrlaZchip;
+    expect_refusal(rig, good, "failed to load binaries");
+}
+
+TEST_F(Zeb, CommandsHaveTheBytesThatTheDeviceExpects) {
+    Rig rig(simulator, "ZebOrla2");
+    ScriptedDevice device;
+    ZebCommandEngine engine(device, rig.bench);
+    device.answers = {{}, {0xA0, 0x01, 0xAA, 0xAA, 0x55, 0x55}, {0x0F, 1, 0, 0}};
+    ASSERT_TRUE(engine.EnterBootloaderMode() && engine.InBootloaderMode());
+    EXPECT_EQ(device.written.front(), (Bytes{0xAA, 0x1B, 0xA0, 0x45}));
+
+    // A version check that cannot be written is tried once more, with the same bytes, and then fails.
+    device.refusals = 1;
+    EXPECT_TRUE(engine.CheckVersion({4, 20}));
+    EXPECT_EQ(device.written.back(), (Bytes{0xAA, 0xAA, 0x55, 0x55, 3, 0, 0x0F, 4, 20}));
+    device.refusals = 2;
+    EXPECT_FALSE(engine.CheckVersion({4, 20}));
+}
+
+TEST_F(Zeb, ProgrammingThatNeverEndsIsGivenUp) {
+    Rig rig(simulator, "ZebVenn2");
+    ScriptedDevice device;
+    device.answers.assign(2000, {0x08, 1, 10, 0, 0, 0});
+    ZebCommandEngine engine(device, rig.bench);
+    EXPECT_EQ(TimeOf([&] { EXPECT_FALSE(engine.WaitForProgramming(100)); }), 180s);
+}
+
+TEST_F(Zeb, SingleCommandsAndTheModelsOwnChipsNeedNoDriver) {
+    Rig rig(simulator, "ZebBrunnel2");
+    const auto bootloader = rig.Make();
+    auto& zeb = dynamic_cast<CZebDeviceApplicationBootloader&>(*bootloader);
+    ASSERT_TRUE(zeb.Open());
+    EXPECT_EQ(zeb.Engine().Transact(zeb::Code::GetInfo, {}, 1s).value().size(), 26u);
+    EXPECT_TRUE(zeb.FlashModelChips() && rig.Holds({kBrunnelUsb, kPhyEnt11100}));
+    EXPECT_FALSE(rig.bench.WasErased(kSfpKa1));
+}
+
+using Peripheral = BootloaderTest;
+
+TEST_F(Peripheral, AnUnsuitableImageDoesNotCostItItsFirmware) {
+    const ImageRow& row = *FindImageOfChip(kOrla2Sysmon);
+    QFXHeader foreign = tools::DevelopmentHeader(row);
+    ++foreign.target_id;
+    const QFXRecord short_record[] = {{Bytes(2047), 0}};
+
+    Rig rig(simulator, "ZebOrla2");
+    for (const Bytes& image : {tools::BuildQfx(foreign, tools::DevelopmentRecords(row)),
+                               tools::BuildQfx(tools::DevelopmentHeader(row), short_record), Bytes(9)}) {
+        rig.bench.texts.clear();
+        EXPECT_FALSE(rig.UpdateFrom(kOrla2Sysmon, image));
+        EXPECT_THAT(rig.bench.texts, Contains(EndsWith("dev:SAM - Failed to load peripheral firmware")));
+    }
+    EXPECT_FALSE(rig.bench.WasErased(kOrla2Sysmon));
+}
+
+TEST_F(Peripheral, EnteringGetsThreeAttemptsAndARecordFive) {
+    using enum zeb::PeripheralCode;
+    const struct {
+        zeb::PeripheralCode code;
+        size_t refusals;
+        std::string failure;
+    } cases[] = {
+        {EnterBootloader, 1, ""},
+        {EnterBootloader, 2, "Failed to enter peripheral bootloader"},  // the third is not looked after
+        {Write, 4, ""},
+        {Write, 5, "Failed to flash peripheral firmware"},
+        {Erase, 1, "Failed to erase peripheral firmware"},
+        {Validate, 1, "Failed to validate firmware"},
+        {RunApplication, 1, "Failed to Switch Peripheral to Application Mode"},
+    };
+    for (const auto& [code, refusals, failure] : cases) {
+        Rig rig(simulator, "ZebOrla2");
+        rig.bench.Inject(sim::FaultPlan{.chip = kOrla2Sysmon, .command = Code(code), .times = refusals});
+        EXPECT_EQ(rig.Update({}), failure.empty()) << failure;
+        EXPECT_THAT(rig.bench.texts, Contains(EndsWith(failure)));
+    }
+}
+
+using MultiImage = BootloaderTest;
+
+TEST_F(MultiImage, EachPresentComponentIsUpdatedUpToTheFirstFailure) {
+    Rig rig(simulator, "ZebBrunnel");
+    const ChipVersionEntry components[] = {{.valid = 1, .image_index = 0, .chip_id = kSfpKa1},
+                                           {.valid = 1, .image_index = 1, .chip_id = kSfpKa1},
+                                           {.valid = 0, .chip_id = kSfpKa2},
+                                           {.valid = 1, .chip_id = kSfpKa3},
+                                           {.valid = 1, .chip_id = kSfpKb1}};
+    rig.port->SetComponentVersions(components);
+    rig.bench.Inject(sim::FaultPlan{.chip = kSfpKa3, .command = Code(Operation::Commit)});
+    // The handshake falls back on the bootloader mode.
+    rig.bench.device.Get<sim::Application>()->Ignore(Command::Challenge);
+
+    EXPECT_FALSE(rig.Update({kSfpKa1, kSfpKa2, kSfpKa3, kSfpKb1}));
+    EXPECT_THAT(rig.bench.texts.back(), EndsWith(" failed to finalize update"));
+    EXPECT_EQ(rig.bench.device.Get<sim::Flash>()->EraseCount(kSfpKa1), 2u);
+    EXPECT_FALSE(rig.bench.WasErased(kSfpKa2) || rig.bench.WasErased(kSfpKb1));
+    EXPECT_TRUE(rig.bench.device.RunsApplication());
+}
+
+using Talmo3 = BootloaderTest;
+
+TEST_F(Talmo3, AFailedImageIsNeverCommitted) {
+    for (const uint32_t agent_version : {0, 1}) {
+        Rig rig(simulator, "Mendo2");
+        rig.bench.device.Get<sim::ImageTransfer>()->agent_version = agent_version;
+        rig.bench.Inject(sim::FaultPlan{.chip = kTalmo3Schip, .command = Code(Operation::Write), .skip = 1});
+        EXPECT_FALSE(rig.Update({kTalmo3Zchip, kTalmo3Schip}));
+        EXPECT_FALSE(rig.bench.WasErased(kTalmo3Schip));
+        EXPECT_EQ(rig.Holds({kTalmo3Zchip, kTalmo3Linux}), agent_version == 1);
+        EXPECT_EQ(rig.bench.device.Get<sim::Application>()->Count(ExtendedCommand::Restart), 1u);
+    }
+}
+
+TEST_F(Talmo3, WhichImagesARequestBrings) {
+    const struct {
+        ChipUpdateMap request;
+        bool result;
+        std::vector<ChipId> flashed;
+    } cases[] = {
+        {{{kTalmo3Zchip, false}, {kTalmo3Schip, true}}, true, {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}},
+        {{{kPelk44Mchip, false}, {kTalmo3Zchip, false}, {kTalmo3Schip, true}, {kTalmo3Linux, false}},
+         true,
+         {kTalmo3Schip}},
+        {{{kPelk44Mchip, false}, {kTalmo3Zchip, true}, {kTalmo3Schip, false}},
+         true,
+         {kTalmo3Zchip, kTalmo3Linux}},
+        {{{kTalmo3Zchip, true}}, false, {}},
+        {{}, true, {}},
+    };
+    for (const auto& [request, result, flashed] : cases) {
+        Rig rig(simulator, "Mendo2");
+        EXPECT_EQ(rig.Make()->Flash(request, nullptr, nullptr), result);
+        for (const ChipId id : {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux})
+            EXPECT_EQ(rig.bench.WasErased(id), std::ranges::count(flashed, id) != 0) << id;
+        EXPECT_THAT(rig.bench.Requests(),
+                    Not(Contains(testing::Field(&sim::BootRequest::chip, kMendo2Patch))));
+    }
+}
+
+TEST_F(Talmo3, NothingIsErasedForAnOldBootloaderOrAnUnusableImage) {
+    const QFXHeader header = tools::DevelopmentHeader(*FindImageOfChip(kTalmo3Zchip));
+    const QFXRecord unequal[] = {{Bytes(2048), 0}, {Bytes(100), 1}};
+    const QFXRecord too_long[] = {{Bytes(2049), 0}};
+    Rig rig(simulator, "Mendo2");
+    for (const Bytes& image : {tools::BuildQfx(header, unequal), tools::BuildQfx(header, too_long),
+                               tools::BuildQfx(header, {}), Bytes(9)}) {
+        EXPECT_FALSE(rig.UpdateFrom(kTalmo3Zchip, image));
+    }
+    rig.bench.SetBootloaderVersion({5, 9});
+    EXPECT_FALSE(rig.Make()->EnterBootloader() || rig.Update({kTalmo3Zchip, kTalmo3Schip}));
+    EXPECT_EQ(rig.CountOf(Operation::Erase), 0u);
+}
+
+using ImageFlasher = BootloaderTest;
+
+TEST_F(ImageFlasher, AnEraseIsCappedShowsItsProgressAndEndsInTime) {
+    Rig rig(simulator, "Talmo3");
+    DeviceImageFlasher flasher(rig.bench.transport, &rig.bench);
+    flasher.SetMaxEraseLength(0x3000);
+    EXPECT_TRUE(flasher.EraseImage({kTalmo3Zchip, 2}, 0x4000, rig.bench));
+    EXPECT_THAT(rig.bench.percentages, testing::ElementsAre(25, 50));
+    EXPECT_EQ(rig.bench.device.Get<sim::Application>()->LastData(ExtendedCommand::ImageTransfer),
+              (Bytes{82, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    flasher.SetMaxEraseLength(UINT32_MAX);
+    EXPECT_EQ(TimeOf([&] { EXPECT_FALSE(flasher.EraseImage({kTalmo3Zchip}, UINT32_MAX, rig.bench)); }),
+              45010ms);
+}
+
+TEST(ResponseStream, FindsResponsesAmongStrayBytesAndBoundsThem) {
+    const Bytes done = EncodeResult(ExtendedCommand::ImageTransfer, CommandStatus::Done);
+    const Bytes stray = {1, 0xAA, 0xAA, 0x0C, 0, 0, 0xAA, 0x0C, 5, 0};
+    const Bytes traffic = ByteWriter().U8(0xAA).U8(0x0C).U16Le(20).U16Le(0x10).Fill(14).Take();
+    ResponseStream stream;
+    stream.Feed(ByteWriter().Append(stray).Append(traffic).Append(done).View());
+    EXPECT_EQ(stream.ExtractFrame(), Bytes(done.begin() + 6, done.end()));
+
+    const Bytes oversize = EncodeReply(ExtendedCommand::ImageTransfer, Bytes(3000));
+    stream.Feed(ByteView(oversize).first(2500));
+    EXPECT_EQ(stream.ExtractFrame(), std::nullopt);
+    stream.Feed(ByteView(oversize).subspan(2500));
+    EXPECT_EQ(stream.ExtractFrame().value().size(), ResponseStream::kMaxPayload);
+    EXPECT_EQ(stream.ExtractFrame(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vyrdax::test
