@@ -1,5 +1,7 @@
 #include "sim/environment.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 #include "platform/options/options.h"
 #include "platform/os/paths.h"
 #include "platform/os/random.h"
+#include "platform/os/system.h"
 #include "tools/firmware/development_images.h"
 
 namespace vyrdax::sim {
@@ -42,6 +45,15 @@ void RequireRoot() {
 void PrepareEnvironment() {
     SetOption("DiscoverOnEthernet", "0");
     SetVariable("OSTV3_EXE_DIR", VYRDAX_DEVELOPMENT_BUNDLE_DIR);
+}
+
+// A running process does not read its search path again, but finds by name what it has already loaded.
+void LoadStandIn(const std::string& file_name) {
+    const std::string folder = VYRDAX_STAND_IN_DIR;
+    Require(dlopen((folder + '/' + file_name).c_str(), RTLD_NOW | RTLD_LOCAL), "cannot load " + file_name);
+    const std::string search_path = os::GetEnvironment("LD_LIBRARY_PATH").value_or("");
+    if (search_path.starts_with(folder)) return;
+    SetVariable("LD_LIBRARY_PATH", search_path.empty() ? folder : folder + ':' + search_path);
 }
 
 void SetOption(std::string_view name, std::string_view value) {

@@ -28,6 +28,9 @@ void RequireRoot();
 // Keeps the library off the real network and points it at the development bundle.
 void PrepareEnvironment();
 
+// Makes a library of sim/vendor/ the one that this process and its children find under that file name.
+void LoadStandIn(const std::string& file_name);
+
 // Refuses to write anywhere but under VYRDAX_ROOT.
 void SetOption(std::string_view name, std::string_view value);
 

@@ -49,6 +49,11 @@ VYRDAX_API int vyrdaxFindAllCOMDevices(uint32_t reserved1, uint32_t reserved2, i
  * process holds COM port N; byte 256 + N is a second mark of the same holder. */
 VYRDAX_API int vyrdaxGetOpenPorts(uint8_t* table, uint32_t size);
 
+/* Sets for how many milliseconds the device's USB 2 bridge holds back a part-filled packet, until the device
+ * is unplugged. It needs no open device or context, but the right to write the driver's "latency_timer" in
+ * sysfs. Fails for a device that has no such bridge. */
+VYRDAX_API int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t milliseconds);
+
 /* ---- Opening ----
  *
  * `handle` is read as well as written, so start it at 0: an object that it still names is freed first. It

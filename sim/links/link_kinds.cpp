@@ -17,6 +17,8 @@ std::unique_ptr<Offer> OfferThroughService(Simulator& simulator, Device& device)
 constexpr LinkKind kLinkKinds[] = {
     {"service", OfferThroughService},
     {"com", OfferOnComPort, "Talmo2"},
+    {"d2xx", OfferThroughD2xx, "ZebA2B"},
+    {"d3xx", OfferThroughD3xx, "ZebA2B"},
 };
 
 }  // namespace

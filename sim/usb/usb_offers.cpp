@@ -7,7 +7,10 @@
 #include "models/usb_latency.h"
 #include "platform/text/serial_number.h"
 #include "sim/environment.h"
+#include "sim/usb/bridge_nodes.h"
 #include "sim/usb/usb_link.h"
+#include "transports/usb/d2xx_interface.h"
+#include "transports/usb/d3xx_interface.h"
 
 namespace vyrdax::sim {
 namespace {
@@ -42,6 +45,20 @@ UsbIdentity UsbIdentityOf(const Device& device, os::UsbDriver driver) {
 std::unique_ptr<Offer> OfferOnComPort(Simulator& /*simulator*/, Device& device) {
     RequireLink(device, LinkType::ComPort);
     return Plug(std::make_unique<UsbLink>(device, UsbIdentityOf(device, os::UsbDriver::VirtualCom)));
+}
+
+std::unique_ptr<Offer> OfferThroughD2xx(Simulator& /*simulator*/, Device& device) {
+    RequireLink(device, LinkType::Usb2);
+    LoadStandIn(d2xx::kLibraryName);
+    const UsbIdentity identity = UsbIdentityOf(device, os::UsbDriver::SerialBridge);
+    return Plug(std::make_unique<UsbLink>(device, identity, D2xxNode(identity.serial_text)));
+}
+
+std::unique_ptr<Offer> OfferThroughD3xx(Simulator& /*simulator*/, Device& device) {
+    RequireLink(device, LinkType::Usb3);
+    LoadStandIn(d3xx::kLibraryName);
+    const UsbIdentity identity = UsbIdentityOf(device, os::UsbDriver::Composite);
+    return Plug(std::make_unique<UsbLink>(device, identity, D3xxNode(identity.serial_text)));
 }
 
 }  // namespace vyrdax::sim

@@ -11,5 +11,7 @@ namespace vyrdax::sim {
 UsbIdentity UsbIdentityOf(const Device& device, os::UsbDriver driver);
 
 std::unique_ptr<Offer> OfferOnComPort(Simulator& simulator, Device& device);
+std::unique_ptr<Offer> OfferThroughD2xx(Simulator& simulator, Device& device);
+std::unique_ptr<Offer> OfferThroughD3xx(Simulator& simulator, Device& device);
 
 }  // namespace vyrdax::sim

@@ -6,6 +6,8 @@
 #include "catalogue/product_names.h"
 #include "transports/com/com_device.h"
 #include "transports/service/service_device.h"
+#include "transports/usb/d2xx_device.h"
+#include "transports/usb/d3xx_device.h"
 
 namespace vyrdax {
 namespace {
@@ -40,13 +42,15 @@ std::unique_ptr<cvyrdaxDevice> DevicePort::CreateTransport() const {
 // Every transport takes the record's device type and serial number, and what is noted at its link.
 std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
     switch (ChooseLink(model_.links, record_)) {
+        case LinkType::Usb3:
+            return std::make_unique<D3xxUsbDevice>(GetSerialNumber(), GetDeviceType(), 1);
+        case LinkType::Usb2:
+            return std::make_unique<D2xxUSBDevice>(record_.portHandle, GetSerialNumber(), GetDeviceType());
         case LinkType::ComPort:
             return std::make_unique<CDravik3GUSBDevice>(record_.portHandle, GetSerialNumber(),
                                                         GetDeviceType());
         case LinkType::Tcp:          // GetIpAddressText, GetTcpPortText; portHandle is the local interface
         case LinkType::RawEthernet:  // macAddress; portHandle is the adapter
-        case LinkType::Usb3:         // one pipe pair
-        case LinkType::Usb2:         // portHandle
         case LinkType::QuarrinUsb:   // portHandle is the COM port; interfaceCode
         case LinkType::None:
             break;

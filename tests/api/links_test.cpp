@@ -15,6 +15,8 @@ struct LinkCase {
 constexpr LinkCase kLinks[] = {
     {"service", "ZebA2B"},
     {"com", "Talmo2"},
+    {"d2xx", "ZebA2B"},
+    {"d3xx", "ZebA2B"},
 };
 
 std::string NameOf(const testing::TestParamInfo<LinkCase>& row) {

@@ -4,7 +4,9 @@
 #include "api/exports/call_path.h"
 #include "api/library/services.h"
 #include "api/library/startup.h"
+#include "catalogue/device_records.h"
 #include "discovery/device_lists.h"
+#include "models/usb_latency.h"
 
 using namespace vyrdax;
 
@@ -81,4 +83,8 @@ int vyrdaxFindAllCOMDevices(uint32_t, uint32_t, int32_t first_only, uint32_t, ui
 int vyrdaxGetOpenPorts(uint8_t* table, uint32_t size) {
     const auto buffer = HostSpan(table, size);
     return Guarded(0, [&] { return buffer && CopyPortsInUse(*buffer); });
+}
+
+int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t milliseconds) {
+    return Guarded(0, [&] { return device && SetUsbLatency(WidenRecord(*device), milliseconds); });
 }
