@@ -42,8 +42,9 @@ protected:
     }
 
     // Attaches a device on which these chips, or else all, run an old version.
-    sim::Device& AddOutOfDate(const std::string& model, const std::vector<ChipId>& chips = {}) {
-        sim::Device& device = simulation.Add({.model = model});
+    sim::Device& AddOutOfDate(const std::string& model, const std::vector<ChipId>& chips = {},
+                              const std::string& link = "service") {
+        sim::Device& device = simulation.Add({.model = model, .link = link});
         const auto versions = device.Get<sim::Versions>();
         for (const ChipId chip : chips) versions->Set(chip, kOldVersion);
         if (chips.empty()) {

@@ -22,6 +22,7 @@ using testing::Contains;
 struct Subject {
     std::string model;
     std::vector<ChipId> chips;
+    std::string link = "service";
 };
 
 Bytes FirmwareOf(std::string_view key) {
@@ -66,17 +67,21 @@ const Subject kSubjects[] = {
     {"Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}},
     {"DravikConnect", {kConnectZchip, kConnectLinux}},
     {"DaxMossel", {kMosselMchip, kMosselSchip}},
+    // Links that the library holds itself, and whose readers the bootloader has to start.
+    {kZeb.model, kZeb.chips, "d2xx"},
+    {"ZebFaywick2", {kFaywick2Zchip}, "d3xx"},
+    {kBrunnel.model, kBrunnel.chips, "d3xx"},
 };
 
 class EachSubject : public Update, public testing::WithParamInterface<Subject> {};
 
 INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
-                         [](const auto& each) { return each.param.model; });
+                         [](const auto& each) { return each.param.model + "_" + each.param.link; });
 
 TEST_P(EachSubject, AnOpenFlashesItOnce) {
-    const auto& [model, chips] = GetParam();
+    const auto& [model, chips, link] = GetParam();
     if (model == "DaxMossel") clock.SetShortestTimeout(0ms);
-    sim::Device& device = AddOutOfDate(model, chips);
+    sim::Device& device = AddOutOfDate(model, chips, link);
     const DaxHandle handle = TryOpen(device);
     ExpectUpdated(handle, device, chips);
     vyrdaxFreeObject(handle);
