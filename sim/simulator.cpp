@@ -23,6 +23,12 @@ Device& Simulator::Add(const DeviceOptions& options) {
     return *devices_.emplace_back(std::move(device));
 }
 
+void Simulator::Settle() {
+    for (const auto& offer : offers_) {
+        if (offer) offer->Settle();
+    }
+}
+
 uint32_t Simulator::FreeSerialNumber(std::string_view model) const {
     const SerialBlock* block = FindSerialBlock(model);
     if (!block) throw std::invalid_argument("unknown model " + std::string(model));

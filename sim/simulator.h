@@ -35,6 +35,8 @@ public:
     size_t DeviceCount() const { return devices_.size(); }
     Bus& GetBus() { return bus_; }
     DeviceService& Service() { return service_; }
+    // Returns when the searches that have been sent on the private network are answered.
+    void Settle();
 
 private:
     uint32_t FreeSerialNumber(std::string_view model) const;

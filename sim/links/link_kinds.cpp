@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sim/network/network_offer.h"
 #include "sim/simulator.h"
 #include "sim/usb/usb_offers.h"
 
@@ -16,6 +17,8 @@ std::unique_ptr<Offer> OfferThroughService(Simulator& simulator, Device& device)
 
 constexpr LinkKind kLinkKinds[] = {
     {"service", OfferThroughService},
+    {.name = "tcp", .offer = OfferOverTcp, .needs_private_network = true},
+    {.name = "ethernet", .offer = OfferOnEthernet, .needs_private_network = true},
     {"com", OfferOnComPort, "Talmo2"},
     {"d2xx", OfferThroughD2xx, "ZebA2B"},
     {"d3xx", OfferThroughD3xx, "ZebA2B"},

@@ -15,6 +15,9 @@ class Simulator;
 class Offer {
 public:
     virtual ~Offer() = default;
+
+    // Where a thread of its own answers searches: answers those that are waiting, on the caller's thread.
+    virtual void Settle() {}
 };
 
 struct LinkKind {
@@ -24,6 +27,8 @@ struct LinkKind {
     std::unique_ptr<Offer> (*offer)(Simulator& simulator, Device& device);
     // One that has this link, for when none is named.
     std::string_view usual_model = "Talmo3";
+    // It broadcasts, so EnterPrivateNetwork must come first.
+    bool needs_private_network = false;
 };
 
 std::span<const LinkKind> LinkKinds();

@@ -10,6 +10,7 @@
 
 #include "platform/text/number_parsing.h"
 #include "sim/environment.h"
+#include "sim/network/private_network.h"
 #include "sim/simulator.h"
 #include "sim/topics/load.h"
 
@@ -119,6 +120,9 @@ private:
 };
 
 int Simulate(const Arguments& arguments) {
+    if (LinkKindNamed(arguments.link).needs_private_network && !EnterPrivateNetwork()) {
+        throw std::runtime_error("this link needs a network namespace, and the system allows none");
+    }
     const Supervisor supervisor;
     const PrivateRoot root;
     Simulator simulator;

@@ -5,6 +5,7 @@
 #include "discovery/local_scan.h"
 #include "platform/no_destructor.h"
 #include "platform/text/serial_number.h"
+#include "transports/ethernet/ethernet_discovery.h"
 #include "transports/service/service_finder.h"
 
 namespace vyrdax {
@@ -65,6 +66,7 @@ void ShutDownDiscovery() {
     Discovery& discovery = TheDiscovery();
     const std::lock_guard lock(discovery.mutex);
     discovery.service.reset();
+    DestroyDiscoveryEthernetPCAP();
 }
 
 uint32_t GetDeviceClientCount(uint32_t serial_number) {

@@ -4,7 +4,9 @@
 #include <map>
 
 #include "discovery/finders/finders.h"
+#include "discovery/mdns/mdns_scan.h"
 #include "platform/options/options.h"
+#include "transports/ethernet/ethernet_discovery.h"
 #include "transports/flasher_finder_mutex.h"
 #include "transports/port_registry.h"
 #include "transports/usb/usb_lookups.h"
@@ -12,10 +14,20 @@
 namespace vyrdax {
 namespace {
 
+// The search takes 100 ms, so it is made once for all models, and only when one of them is wanted.
+bool WantsEthernetSearch(const TypeSet& types) {
+    const auto wanted = [&](const Finder& finder) {
+        return finder.is_ethernet && IsWanted(types, finder.type);
+    };
+    return IsWanted(types, DeviceType::ZebTarnT1S) || std::ranges::any_of(Finders(), wanted);
+}
+
 std::vector<DaxDevice> RunFinders(const TypeSet& types, size_t max) {
     const bool on_usb = ReadBoolOption("DiscoverOnUSB", true);
     const std::vector<os::UsbDevice> attached = ListAttachedUsbDevices();
+    const bool on_ethernet = ReadBoolOption("DiscoverOnEthernet", true);
     std::vector<DaxDevice> answers;
+    if (on_ethernet && WantsEthernetSearch(types)) answers = DiscoverOnEthernet();
 
     std::vector<DaxDevice> found;
     for (const Finder& finder : Finders()) {
@@ -26,6 +38,7 @@ std::vector<DaxDevice> RunFinders(const TypeSet& types, size_t max) {
             FindOnUsb(finder, attached, max, found);
         }
     }
+    if (on_ethernet && ReadBoolOption("DiscoverForTCP", false)) AddTcpDevices(types, max, found);
     return found;
 }
 

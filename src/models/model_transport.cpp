@@ -5,7 +5,9 @@
 
 #include "catalogue/product_names.h"
 #include "transports/com/com_device.h"
+#include "transports/ethernet/ethernet_device.h"
 #include "transports/service/service_device.h"
+#include "transports/tcp/tcp_device.h"
 #include "transports/usb/d2xx_device.h"
 #include "transports/usb/d3xx_device.h"
 
@@ -49,9 +51,11 @@ std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
         case LinkType::ComPort:
             return std::make_unique<CDravik3GUSBDevice>(record_.portHandle, GetSerialNumber(),
                                                         GetDeviceType());
-        case LinkType::Tcp:          // GetIpAddressText, GetTcpPortText; portHandle is the local interface
-        case LinkType::RawEthernet:  // macAddress; portHandle is the adapter
-        case LinkType::QuarrinUsb:   // portHandle is the COM port; interfaceCode
+        case LinkType::Tcp:
+            return std::make_unique<DravikTCPDevice>(record_);
+        case LinkType::RawEthernet:
+            return std::make_unique<CDravikEthernetDevice>(record_);
+        case LinkType::QuarrinUsb:  // portHandle is the COM port; interfaceCode
         case LinkType::None:
             break;
     }

@@ -3,6 +3,7 @@
 
 #include "sim/topics/load.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/network_namespace.h"
 
 namespace vyrdax::test {
 namespace {
@@ -13,10 +14,8 @@ struct LinkCase {
 };
 
 constexpr LinkCase kLinks[] = {
-    {"service", "ZebA2B"},
-    {"com", "Talmo2"},
-    {"d2xx", "ZebA2B"},
-    {"d3xx", "ZebA2B"},
+    {"service", "ZebA2B"}, {"tcp", "ZebA2B"},  {"ethernet", "ZebA2B"},
+    {"com", "Talmo2"},     {"d2xx", "ZebA2B"}, {"d3xx", "ZebA2B"},
 };
 
 std::string NameOf(const testing::TestParamInfo<LinkCase>& row) {
@@ -37,7 +36,13 @@ protected:
         for (uint32_t id = 0; id < count; ++id) ASSERT_EQ(echoes[id].arbitrationId, id);
     }
 
-    sim::Device& device = simulation.Add({.model = GetParam().model, .link = GetParam().link});
+    void SetUp() override {
+        ApiTest::SetUp();
+        if (sim::LinkKindNamed(GetParam().link).needs_private_network && !IsolateNetwork()) return;
+        simulation.Add({.model = GetParam().model, .link = GetParam().link});
+    }
+
+    SettlingClock settling{simulation};
 };
 
 TEST_P(OverLink, ADeviceIsFoundOpenedAndExchangesTraffic) {
@@ -45,7 +50,7 @@ TEST_P(OverLink, ADeviceIsFoundOpenedAndExchangesTraffic) {
     Exchange(handle, 500);
 
     constexpr size_t kFrames = 5'000;
-    device.Get<sim::Load>()->Start({.frames = kFrames});
+    simulation[kDevice].Get<sim::Load>()->Start({.frames = kFrames});
     const auto received = Receive(handle, kFrames);
     ASSERT_EQ(received.size(), kFrames);
     for (size_t i = 0; i < kFrames; ++i) ASSERT_EQ(ByteReader(received[i].data).U64Le(), i);
@@ -57,12 +62,12 @@ TEST_P(OverLink, ADeviceIsFoundOpenedAndExchangesTraffic) {
 
 TEST_P(OverLink, AnUnpluggedDeviceIsReportedAndCanBeOpenedWhenItReturns) {
     const DaxHandle handle = Open(kDevice);
-    device.Vanish();
+    simulation[kDevice].Vanish();
     EXPECT_TRUE(Eventually([&] { return vyrdaxWaitForRxMessagesWithTimeOut(handle, 0) == -1; }));
     EXPECT_THROW(simulation.Record(kDevice), std::runtime_error);
     vyrdaxFreeObject(handle);
 
-    device.Return();
+    simulation[kDevice].Return();
     Exchange(Open(kDevice), 1);
 }
 

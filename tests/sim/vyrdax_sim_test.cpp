@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/eventually.h"
+#include "tests/support/network_namespace.h"
 #include "tests/support/test_paths.h"
 
 namespace vyrdax::test {
@@ -41,6 +43,19 @@ TEST(VyrdaxSim, TheCommandRunsInTheCallersFolderWithAPrivateRootAndTheBundle) {
         EXPECT_THAT(options, testing::HasSubstr(option));
     }
     EXPECT_FALSE(std::filesystem::exists(Root() / "Corvanix"));
+}
+
+TEST(VyrdaxSim, ANetworkLinkGetsANamespaceOfItsOwn) {
+    if (!IsolateNetwork()) return;
+    const std::string demo = BuildDir() / "bin/vyrdax-demo";
+    for (const std::string link : {"--link tcp", "--link ethernet"}) {
+        ASSERT_EQ(RunSim(link + " -- readlink /proc/self/ns/net > seen"), 0);
+        EXPECT_NE(ReadFile(Root() / "seen"),
+                  std::filesystem::read_symlink("/proc/self/ns/net").string() + "\n");
+        EXPECT_EQ(RunSim(link + " --device Ambrel -- true"), 125);
+        // On a loaded machine the device may miss the moment for which a search listens.
+        EXPECT_TRUE(Eventually([&] { return RunSim(link + " --load 200 -- '" + demo + "'") == 0; })) << link;
+    }
 }
 
 }  // namespace

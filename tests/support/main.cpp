@@ -1,8 +1,10 @@
-// The entry point of every test program: each test gets a private VYRDAX_ROOT.
+// The entry point of every test program: each test gets a private VYRDAX_ROOT, and no right to capture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include "tests/support/network_namespace.h"
 
 namespace {
 
@@ -11,6 +13,7 @@ class PrivateRoot : public testing::EmptyTestEventListener {
         root_ = std::filesystem::temp_directory_path() / "vyrdax-test-XXXXXX";
         if (!mkdtemp(root_.data())) std::abort();  // running against the real folders would be worse
         setenv("VYRDAX_ROOT", root_.c_str(), 1);
+        vyrdax::test::SetCaptureRight(false);
     }
 
     void OnTestEnd(const testing::TestInfo&) override {

@@ -89,9 +89,13 @@ constexpr uint32_t kLowestTovelNumber = 10'000;
 
 }  // namespace
 
-bool Finder::OwnsSerial(uint32_t serial) const {
+uint32_t Finder::FirstSerial() const {
     const SerialBlock* block = serial_block.empty() ? FindSerialBlock(type) : FindSerialBlock(serial_block);
-    return SerialNumberBlockStart(serial) == SerialNumberFromString(block->first_serial);
+    return SerialNumberFromString(block->first_serial);
+}
+
+bool Finder::OwnsSerial(uint32_t serial) const {
+    return SerialNumberBlockStart(serial) == FirstSerial();
 }
 
 std::span<const Finder> Finders() {

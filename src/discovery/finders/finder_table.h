@@ -27,6 +27,7 @@ struct Finder {
     bool cuts_serial_text = false;  // as a virtual COM port too, the model adds to its six characters
     FinderCallback callback = nullptr;
 
+    uint32_t FirstSerial() const;
     bool OwnsSerial(uint32_t serial) const;
 };
 

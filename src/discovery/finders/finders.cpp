@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/text/serial_number.h"
+#include "transports/ethernet/ethernet_discovery.h"
 #include "transports/usb/usb_lookups.h"
 
 namespace vyrdax {
@@ -46,6 +47,13 @@ void FindOnUsb(const Finder& finder, std::span<const os::UsbDevice> attached, si
         if (!record) continue;
         if (finder.callback) finder.callback(device.serial_text, *record);
         found.push_back(*record);
+    }
+}
+
+void FindOnEthernet(const Finder& finder, size_t max, std::vector<DaxDevice>& found) {
+    const uint32_t first = finder.FirstSerial();
+    for (const DaxDevice& answer : DiscoverOnEthernet({first, first + kBase36BlockSize - 1, finder.type})) {
+        if (found.size() < max && !IsSameDeviceListed(answer, found)) found.push_back(answer);
     }
 }
 

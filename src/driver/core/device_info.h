@@ -13,12 +13,11 @@
 
 #include "driver/core/command_channel.h"
 #include "driver/core/error_queue.h"
+#include "ethernet/address/mac_bytes.h"
 #include "messages/wire/reports.h"
 #include "models/device_port.h"
 
 namespace vyrdax {
-
-using MacBytes = std::array<uint8_t, 6>;
 
 class DeviceInfo {
 public:

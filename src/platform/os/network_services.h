@@ -27,6 +27,22 @@ bool IsWlanLoaded();
 void LoadNetworkLibraries();
 void ReleaseNetworkLibraries();
 
+// Holds both for as long as it lives, and gives back only those that it got.
+class NetworkLibraries {
+public:
+    NetworkLibraries() = default;
+    NetworkLibraries(const NetworkLibraries&) = delete;
+    NetworkLibraries& operator=(const NetworkLibraries&) = delete;
+    ~NetworkLibraries() {
+        if (has_ip_helper_) ReleaseIpHelper();
+        if (has_wlan_) ReleaseWlan();
+    }
+
+private:
+    const bool has_ip_helper_ = LoadIpHelper();
+    const bool has_wlan_ = LoadWlan();
+};
+
 struct IpAddressRow {
     Ipv4Address address{};
     Ipv4Address mask{};

@@ -151,6 +151,21 @@ bool SocketHandle::SetNoDelay() {
     return SetOption(IPPROTO_TCP, TCP_NODELAY, 1);
 }
 
+bool SocketHandle::SetReuseAddress() {
+    return SetOption(SOL_SOCKET, SO_REUSEADDR, 1);
+}
+
+bool SocketHandle::JoinGroup(const Ipv4Address& group, const Ipv4Address& local, uint32_t interface_index) {
+    const ip_mreqn request{.imr_multiaddr = SystemAddress({group}).value.sin_addr,
+                           .imr_address = SystemAddress({local}).value.sin_addr,
+                           .imr_ifindex = static_cast<int>(interface_index)};
+    const auto set = [&](int name) {
+        return Check(setsockopt(descriptor_.Get(), IPPROTO_IP, name, &request, sizeof request));
+    };
+    // By default a socket also hears what any other socket of the machine has joined.
+    return SetOption(IPPROTO_IP, IP_MULTICAST_ALL, 0) && set(IP_ADD_MEMBERSHIP) && set(IP_MULTICAST_IF);
+}
+
 bool SocketHandle::SetNonBlocking(bool on) {
     const int mode = fcntl(descriptor_.Get(), F_GETFL);
     return Check(mode) &&

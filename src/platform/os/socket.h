@@ -66,6 +66,10 @@ public:
     bool SetNonBlocking(bool on);
     // Sends small writes at once in place of gathering them.
     bool SetNoDelay();
+    // Before Bind: lets other sockets have the same address and port.
+    bool SetReuseAddress();
+    // Joins the group on one interface, and keeps the socket's multicast traffic, in and out, to that one.
+    bool JoinGroup(const Ipv4Address& group, const Ipv4Address& local, uint32_t interface_index);
 
     // Whether the socket became ready in time; nothing when the poll itself failed. An ended or failed
     // connection counts as ready, so that the next operation reports it.

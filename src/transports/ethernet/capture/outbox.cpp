@@ -1,0 +1,89 @@
+#include "transports/ethernet/capture/outbox.h"
+
+#include <atomic>
+#include <utility>
+
+namespace vyrdax {
+namespace {
+
+// All devices of the process draw from these.
+constinit std::atomic<uint16_t> next_stream_sequence = 0;
+constinit std::atomic<uint16_t> next_message_sequence = 0;
+
+}  // namespace
+
+void Outbox::SetAddresses(const MacBytes& device, const MacBytes& adapter) {
+    const std::lock_guard lock(mutex_);
+    header_ = {.destination = device, .source = adapter};
+}
+
+bool Outbox::AddBytes(ByteView bytes) {
+    const std::lock_guard lock(mutex_);
+    changed_.notify_all();
+    return bytes_.Write(bytes);
+}
+
+bool Outbox::AddMessage(ByteView message) {
+    if (message.size() > kMaxMessageSize) return false;
+    const std::lock_guard lock(mutex_);
+    header_.sequence = next_message_sequence++;
+    for (Bytes& frame : BuildMessageFrames(header_, message)) frames_.push_back({std::move(frame)});
+    changed_.notify_all();
+    return true;
+}
+
+void Outbox::AddFrames(std::vector<OutgoingFrame> frames) {
+    const std::lock_guard lock(mutex_);
+    std::ranges::move(frames, std::back_inserter(frames_));
+    changed_.notify_all();
+}
+
+void Outbox::SetPaused(bool paused) {
+    const std::lock_guard lock(mutex_);
+    if (std::exchange(paused_, paused) != paused) changed_.notify_all();
+}
+
+Bytes Outbox::CutFrame() {
+    std::array<uint8_t, kMaxFramePayload> payload;
+    const size_t size = bytes_.ReadSome(payload);
+    header_.sequence = next_stream_sequence++;
+    return std::move(BuildMessageFrames(header_, ByteView(payload).first(size)).front());
+}
+
+std::optional<Bytes> Outbox::TakeByteStreamFrame() {
+    const std::lock_guard lock(mutex_);
+    if (bytes_.Empty()) return std::nullopt;
+    return CutFrame();
+}
+
+std::deque<OutgoingFrame> Outbox::TakeBatch() {
+    std::unique_lock lock(mutex_);
+    sending_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return stopped_ || HasWork(); });
+    if (stopped_) return {};
+    sending_ = true;
+    // The stream leaves frame by frame, so that a pause request takes hold at once.
+    if (frames_.empty()) frames_.push_back({CutFrame()});
+    return std::exchange(frames_, {});
+}
+
+void Outbox::SetStopped(bool stopped) {
+    const std::lock_guard lock(mutex_);
+    stopped_ = stopped;
+    changed_.notify_all();
+}
+
+void Outbox::Drain(Milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return !sending_ && !HasWork(); });
+}
+
+void Outbox::Clear() {
+    const std::lock_guard lock(mutex_);
+    frames_.clear();
+    bytes_.Clear();
+    paused_ = false;
+}
+
+}  // namespace vyrdax
