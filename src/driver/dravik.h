@@ -27,6 +27,7 @@
 #include "driver/core/receive_buffer.h"
 #include "driver/core/settings_block.h"
 #include "driver/update/firmware_updater.h"
+#include "platform/os/network_services.h"
 #include "platform/threads/last_error.h"
 
 namespace vyrdax {
@@ -176,6 +177,7 @@ private:
     bool OffersNetwork(NetworkId network_id);
     bool Transmit(std::span<const DaxMessage> messages, NetworkId network_id, bool pad_can_fd, size_t& sent);
 
+    const os::NetworkLibraries network_libraries_;
     ErrorQueue errors_;
     CLastErrorMgr last_error_;
     ReceiveBuffer received_;

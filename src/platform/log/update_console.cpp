@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/no_destructor.h"
+#include "platform/os/c_locale.h"
 #include "platform/os/shared_file.h"
 #include "platform/os/system.h"
 
@@ -40,6 +41,7 @@ void OpenUpdateConsole(std::string_view copy_path) {
 }
 
 int UpdateConsolePrintf(const char* format, ...) {
+    const os::ScopedCLocale c_locale;
     std::array<char, 368> buffer{};
     va_list arguments;
     va_start(arguments, format);

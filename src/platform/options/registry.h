@@ -1,6 +1,8 @@
 // The registry: a tree of keys with typed values, kept in one small file of the configuration folder.
 //
 // A key's path has backslashes between its names. Names match in any letter case. Text is UTF-8 here.
+// What the system knows is not mirrored in it: see os/usb_devices.h for USB devices and time/time_zones.h for
+// time zones.
 #pragma once
 
 #include <cstdint>
