@@ -33,6 +33,10 @@ inline constexpr uint32_t kOverrun = 0x02;
 inline constexpr uint32_t kParity = 0x04;
 inline constexpr uint32_t kFraming = 0x08;
 inline constexpr uint32_t kBreak = 0x10;
+// Linux does not count these three: it fails the call that meets them.
+inline constexpr uint32_t kUnsupportedMode = 0x20;
+inline constexpr uint32_t kOutputFull = 0x40;
+inline constexpr uint32_t kInputOutput = 0x80;
 }  // namespace line_error
 
 struct TtyStatus {
