@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "models/model.h"
 #include "platform/text/serial_number.h"
 #include "sim/application.h"
 
@@ -17,6 +18,10 @@ std::unique_ptr<DevicePort> PortOf(uint32_t serial_number) {
     if (!port)
         throw std::invalid_argument("no model has the serial number " + SerialNumberToString(serial_number));
     return port;
+}
+
+uint32_t UsualChannelCount(const DevicePort& port) {
+    return port.GetModel().links.otherwise == LinkType::QuarrinUsb ? kChannelCount : 1;
 }
 
 }  // namespace
@@ -47,7 +52,9 @@ void Device::Connection::Queue(Channel channel, ByteView bytes) {
 }
 
 Device::Device(uint32_t serial_number, uint32_t channel_count, Bus& bus)
-    : port_(PortOf(serial_number)), channel_count_(std::clamp(channel_count, 1u, kChannelCount)), bus_(bus) {}
+    : port_(PortOf(serial_number)),
+      channel_count_(std::min(channel_count != 0 ? channel_count : UsualChannelCount(*port_), kChannelCount)),
+      bus_(bus) {}
 
 Device::~Device() {
     scheduler_.Stop();

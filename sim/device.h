@@ -78,7 +78,8 @@ public:
         T& topic_;
     };
 
-    // The serial number names the model. Throws std::invalid_argument when it names none.
+    // The serial number names the model. Throws std::invalid_argument when it names none. No
+    // channels stands for as many as the model has.
     Device(uint32_t serial_number, uint32_t channel_count, Bus& bus);
     ~Device();
 

@@ -50,10 +50,14 @@ void PrepareEnvironment() {
 // A running process does not read its search path again, but finds by name what it has already loaded.
 void LoadStandIn(const std::string& file_name) {
     const std::string folder = VYRDAX_STAND_IN_DIR;
-    Require(dlopen((folder + '/' + file_name).c_str(), RTLD_NOW | RTLD_LOCAL), "cannot load " + file_name);
+    Require(dlopen(StandInPath(file_name).c_str(), RTLD_NOW | RTLD_LOCAL), "cannot load " + file_name);
     const std::string search_path = os::GetEnvironment("LD_LIBRARY_PATH").value_or("");
     if (search_path.starts_with(folder)) return;
     SetVariable("LD_LIBRARY_PATH", search_path.empty() ? folder : folder + ':' + search_path);
+}
+
+std::string StandInPath(const std::string& file_name) {
+    return VYRDAX_STAND_IN_DIR "/" + file_name;
 }
 
 void SetOption(std::string_view name, std::string_view value) {

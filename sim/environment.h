@@ -30,6 +30,8 @@ void PrepareEnvironment();
 
 // Makes a library of sim/vendor/ the one that this process and its children find under that file name.
 void LoadStandIn(const std::string& file_name);
+// For a test that holds the library itself, so as to do without it later.
+std::string StandInPath(const std::string& file_name);
 
 // Refuses to write anywhere but under VYRDAX_ROOT.
 void SetOption(std::string_view name, std::string_view value);

@@ -20,7 +20,8 @@ struct DeviceOptions {
     std::string link = "service";
     // 0: the first of the model's block that is free, from 1.
     uint32_t serial_number = 0;
-    uint32_t channels = 1;
+    // 0: three for a model with expansion slots, else one.
+    uint32_t channels = 0;
 };
 
 class Simulator {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sim/network/network_offer.h"
+#include "sim/quarrin/quarrin_link.h"
 #include "sim/simulator.h"
 #include "sim/usb/usb_offers.h"
 
@@ -11,6 +12,12 @@ namespace vyrdax::sim {
 namespace {
 
 std::unique_ptr<Offer> OfferThroughService(Simulator& simulator, Device& device) {
+    // The service never offers a Tovel: the library lists it beside the service's devices.
+    if (device.Type() == DeviceType::Tovel) {
+        auto link = std::make_unique<QuarrinLink>(device);
+        link->Start();
+        return link;
+    }
     simulator.Service().Offer(device);
     return nullptr;
 }

@@ -11,8 +11,10 @@
 #include "platform/text/number_parsing.h"
 #include "sim/environment.h"
 #include "sim/network/private_network.h"
+#include "sim/quarrin/zolv_boards.h"
 #include "sim/simulator.h"
 #include "sim/topics/load.h"
+#include "transports/quarrin/fpga_library.h"
 
 namespace vyrdax::sim {
 namespace {
@@ -128,6 +130,11 @@ int Simulate(const Arguments& arguments) {
     Simulator simulator;
     for (const std::string& model : arguments.models) {
         Device& device = simulator.Add({.model = model, .link = arguments.link});
+        if (device.Type() == DeviceType::Tovel) {
+            LoadStandIn(FpgaLibrary::kFileName);
+            for (const Channel slot : {kSlotAChannel, kSlotBChannel})
+                device.Get<ZolvBoards>()->FillSlot(slot);
+        }
         if (arguments.frames_per_second != 0) {
             device.Get<Load>()->Start({.frames_per_second = arguments.frames_per_second});
         }

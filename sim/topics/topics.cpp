@@ -4,6 +4,8 @@
 #include "sim/bootloader/mendo_mode.h"
 #include "sim/bootloader/zeb_mode.h"
 #include "sim/bootloader/zeb_peripheral.h"
+#include "sim/quarrin/fpga.h"
+#include "sim/quarrin/zolv_boards.h"
 #include "sim/topics/device_clock.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/settings_store.h"
@@ -24,6 +26,10 @@ void InstallTopics(Device& device) {
     device.Get<ZebMode>();
     device.Get<ZebPeripheral>();
     device.Get<ImageTransfer>();  // after the topic whose restart command it shares
+    if (device.Port().GetModel().bootloader.kind == BootloaderKind::Quarrin) {
+        device.Get<Fpga>();
+        device.Get<ZolvBoards>();
+    }
 }
 
 }  // namespace vyrdax::sim

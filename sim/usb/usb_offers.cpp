@@ -7,6 +7,7 @@
 #include "models/usb_latency.h"
 #include "platform/text/serial_number.h"
 #include "sim/environment.h"
+#include "sim/quarrin/quarrin_link.h"
 #include "sim/usb/bridge_nodes.h"
 #include "sim/usb/usb_link.h"
 #include "transports/usb/d2xx_interface.h"
@@ -43,6 +44,8 @@ UsbIdentity UsbIdentityOf(const Device& device, os::UsbDriver driver) {
 }
 
 std::unique_ptr<Offer> OfferOnComPort(Simulator& /*simulator*/, Device& device) {
+    if (device.Port().GetModel().links.otherwise == LinkType::QuarrinUsb)
+        return Plug(std::make_unique<QuarrinLink>(device));
     RequireLink(device, LinkType::ComPort);
     return Plug(std::make_unique<UsbLink>(device, UsbIdentityOf(device, os::UsbDriver::VirtualCom)));
 }

@@ -8,6 +8,7 @@
 #include "bootloaders/applications/pellmark4.h"
 #include "bootloaders/applications/talmo2.h"
 #include "bootloaders/applications/talmo3.h"
+#include "bootloaders/quarrin/quarrin_bootloader.h"
 #include "bootloaders/zeb/multi_image.h"
 #include "bootloaders/zeb/with_peripheral.h"
 #include "firmware/bundle/bundle.h"
@@ -74,9 +75,8 @@ std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(DevicePort& port,
         case BootloaderKind::ZebMultiChip:
             return std::make_unique<ZebDeviceMultiChipApplicationBootloader>(
                 context, DescribeZeb(port, plan), plan.paths, /*abort_on_failure=*/true);
-        // These take the paths; the Quarrin's needs a QuarrinUsbDevice as its transport.
         case BootloaderKind::Quarrin:
-            break;
+            return CQuarrinApplicationBootloader::Create(context, plan.paths);
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "catalogue/product_names.h"
 #include "transports/com/com_device.h"
 #include "transports/ethernet/ethernet_device.h"
+#include "transports/quarrin/quarrin_usb_device.h"
 #include "transports/service/service_device.h"
 #include "transports/tcp/tcp_device.h"
 #include "transports/usb/d2xx_device.h"
@@ -48,6 +49,9 @@ std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
             return std::make_unique<D3xxUsbDevice>(GetSerialNumber(), GetDeviceType(), 1);
         case LinkType::Usb2:
             return std::make_unique<D2xxUSBDevice>(record_.portHandle, GetSerialNumber(), GetDeviceType());
+        case LinkType::QuarrinUsb:
+            return std::make_unique<QuarrinUsbDevice>(record_.portHandle, GetSerialNumber(), GetDeviceType(),
+                                                      record_.interfaceCode);
         case LinkType::ComPort:
             return std::make_unique<CDravik3GUSBDevice>(record_.portHandle, GetSerialNumber(),
                                                         GetDeviceType());
@@ -55,7 +59,6 @@ std::unique_ptr<cvyrdaxDevice> DevicePort::CreateModelTransport() const {
             return std::make_unique<DravikTCPDevice>(record_);
         case LinkType::RawEthernet:
             return std::make_unique<CDravikEthernetDevice>(record_);
-        case LinkType::QuarrinUsb:  // portHandle is the COM port; interfaceCode
         case LinkType::None:
             break;
     }

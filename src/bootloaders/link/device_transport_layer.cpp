@@ -1,6 +1,8 @@
 #include "bootloaders/link/device_transport_layer.h"
 
 #include "bootloaders/chip/mendo_protocol.h"
+#include "platform/text/format.h"
+#include "transports/quarrin/quarrin_usb_device.h"
 
 namespace vyrdax {
 namespace {
@@ -76,7 +78,11 @@ Milliseconds DeviceTransportLayer::Turnaround() const {
 }
 
 std::string QuarrinBootLoaderUSBTransportLayer::GetInfoText() const {
-    return "No Information available";
+    const auto* device = dynamic_cast<const QuarrinUsbDevice*>(GetDevice());
+    if (device == nullptr) return "No Information available";
+    const auto version = device->GetFpgaVersion();
+    if (!version) return "Information could not be retrieved";
+    return Format("Quarrin Tovel USB transport : Fpga : %02X.%02X", version->major, version->minor);
 }
 
 }  // namespace vyrdax
