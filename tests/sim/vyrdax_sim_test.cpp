@@ -26,6 +26,7 @@ TEST(VyrdaxSim, ExitsWithTheCommandsStatusOrItsOwn) {
         {"-- ./no-such-program", 127},
         {"--device Toaster -- true", 125},
         {"--load fast -- true", 125},
+        {"--device Talmo3 --link com -- true", 125},
         {"--device", 125},
         {"--", 125},
     };
