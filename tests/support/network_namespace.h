@@ -16,11 +16,13 @@ namespace vyrdax::test {
 void SetCaptureRight(bool held);
 
 // A search listens for only a moment, which a loaded machine may not give the devices. With this clock on
-// top of the one in force, they have answered before this thread begins any wait.
+// top of the one in force, they have answered before this thread begins any wait, so do not wait
+// under a device's lock.
 class SettlingClock : public Clock {
 public:
-    explicit SettlingClock(sim::Simulator& simulator)
-        : simulator_(simulator), previous_(ReplaceClock(this)) {}
+    explicit SettlingClock(sim::Simulator& simulator) : simulator_(simulator) {
+        previous_ = ReplaceClock(this);
+    }
     ~SettlingClock() override { ReplaceClock(previous_); }
 
     void Sleep(Duration duration) override {
@@ -40,7 +42,7 @@ private:
     const std::thread::id thread_ = std::this_thread::get_id();
     bool settling_ = false;
     Clock real_;
-    std::atomic<Clock*> previous_;
+    std::atomic<Clock*> previous_ = nullptr;
 };
 
 }  // namespace vyrdax::test
