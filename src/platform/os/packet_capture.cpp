@@ -24,9 +24,11 @@ struct PcapTable {
 
     LibraryLoader library;
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the argument names a member
 #define VYRDAX_PCAP_ENTRY(name)     \
     decltype(&::pcap_##name) name = \
         reinterpret_cast<decltype(&::pcap_##name)>(library.GetProcedure("pcap_" #name))
+    // NOLINTEND(bugprone-macro-parentheses)
     VYRDAX_PCAP_ENTRY(findalldevs);
     VYRDAX_PCAP_ENTRY(freealldevs);
     VYRDAX_PCAP_ENTRY(create);
