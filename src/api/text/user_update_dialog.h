@@ -1,39 +1,18 @@
 // The host's progress callback as the text-command device object calls it: each new text starts at 0 percent.
 #pragma once
 
-#include <vyrdax/firmware.h>
-
-#include <string>
-#include <utility>
-
-#include "firmware/display/update_dialog_box.h"
-#include "platform/text/encoding.h"
+#include "firmware/display/callback_dialog.h"
 
 namespace vyrdax {
 
-class CUserUpdateDialogBox final : public IUpdateDialogBox {
+class CUserUpdateDialogBox final : public CallbackUpdateDialog {
 public:
-    // With a null callback nothing is shown.
-    explicit CUserUpdateDialogBox(DaxReflashCallback callback) : callback_(callback) {}
-
-    bool Show() override { return true; }
-    bool Close() override { return true; }
+    using CallbackUpdateDialog::CallbackUpdateDialog;
 
     bool SetText(std::string_view text) override {
-        const std::u16string previous = std::exchange(text_, Utf8ToWString(text));
-        return SetProgress(text_ == previous ? percent_ : 0);
+        if (Utf8ToWString(text) != text_) percent_ = 0;
+        return CallbackUpdateDialog::SetText(text);
     }
-
-    bool SetProgress(int32_t percent) override {
-        percent_ = percent;
-        if (callback_) callback_(text_.c_str(), percent_);
-        return true;
-    }
-
-private:
-    DaxReflashCallback callback_;
-    std::u16string text_;
-    int32_t percent_ = 0;
 };
 
 }  // namespace vyrdax

@@ -10,8 +10,8 @@
 
 namespace vyrdax {
 
-// Each change of the text or the percentage calls the callback, which must not be null, with both.
-class CallbackUpdateDialog final : public IUpdateDialogBox {
+// Each change of the text or the percentage calls the callback, unless that is null, with both.
+class CallbackUpdateDialog : public IUpdateDialogBox {
 public:
     explicit CallbackUpdateDialog(DaxReflashCallback callback) : callback_(callback) {}
 
@@ -25,14 +25,16 @@ public:
 
     bool SetProgress(int32_t percent) override {
         percent_ = percent;
-        callback_(text_.c_str(), percent_);
+        if (callback_) callback_(text_.c_str(), percent_);
         return true;
     }
 
-private:
-    DaxReflashCallback callback_;
+protected:
     std::u16string text_;
     int32_t percent_ = 0;
+
+private:
+    DaxReflashCallback callback_;
 };
 
 }  // namespace vyrdax
