@@ -279,6 +279,11 @@ TEST_F(Monitor, KnowsEachOfItsOwnFramesOnce) {
 }
 
 TEST(PacketCapture, TheLibraryLivesAsLongAsAnObjectThatLoadedIt) {
+#ifdef __SANITIZE_ADDRESS__
+    // This build's undefined-behaviour checks read an object's type through a pipe: without a descriptor
+    // to spare, every such check fails. The other builds run the test.
+    GTEST_SKIP() << "needs file descriptors that this build's checks take";
+#endif
     DestroyDiscoveryEthernetPCAP();
     // Without a descriptor to spare, no library can be loaded.
     rlimit files{};
