@@ -4,6 +4,7 @@
 #include "sim/environment.h"
 #include "sim/topics/traffic.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/network_namespace.h"
 #include "tests/support/other_process.h"
 #include "transports/usb/d2xx_interface.h"
 #include "transports/usb/d3xx_interface.h"
@@ -31,6 +32,7 @@ using HeldDevice = testing::TestWithParam<const char*>;
 
 TEST_P(HeldDevice, IsInUseUntilItsHolderIsKilled) {
     const sim::LinkKind& link = sim::LinkKindNamed(GetParam());
+    if (link.needs_private_network && !IsolateNetwork()) return;
     // The fork comes before the simulation has threads, so all that the holder needs is set up ahead.
     sim::PrepareEnvironment();
     sim::SetOption("UseDeviceServer", "0");
@@ -39,6 +41,7 @@ TEST_P(HeldDevice, IsInUseUntilItsHolderIsKilled) {
 
     const FastClock clock;
     Simulation simulation(std::initializer_list<const char*>{});
+    const SettlingClock settling(simulation);
     simulation.Add({.model = std::string(link.usual_model), .link = GetParam()});
     ASSERT_TRUE(Eventually([&] { return simulation->Get<sim::Traffic>()->IsOn(); }));
     simulation.Add({.model = std::string(link.usual_model), .link = GetParam()});
@@ -54,7 +57,7 @@ TEST_P(HeldDevice, IsInUseUntilItsHolderIsKilled) {
     StopLibrary();
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, HeldDevice, testing::Values("com", "d2xx", "d3xx"),
+INSTANTIATE_TEST_SUITE_P(Links, HeldDevice, testing::Values("com", "d2xx", "d3xx", "tcp", "ethernet"),
                          [](const auto& row) { return row.param; });
 
 }  // namespace
