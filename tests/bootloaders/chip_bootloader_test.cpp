@@ -303,6 +303,7 @@ TEST_F(Manager, TheVersionCheckStopsAnImageForOtherHardware) {
     manager->GetBootloader()->EnableVersionCheck();
     bench.Chip(kChip).version_record = 0x01;
     EXPECT_FALSE(manager->Flash(false));
+    EXPECT_FALSE(bench.WasErased(kChip));
     bench.Chip(kChip).version_record = 0x30;  // reserved bits
     EXPECT_TRUE(manager->Flash(false));
 }

@@ -131,7 +131,7 @@ bool CDravik3GBootloaderManager::EraseAndWrite(const FlashCallbacks* callbacks) 
 
     // Check the image before the erase: a wrong one must not cost the device its firmware.
     const auto image = bootloader_->PrepareImage(image_path_);
-    if (!image) return end_flashing(false);
+    if (!image || !bootloader_->SuitsChip(*image)) return end_flashing(false);
 
     tell.Text("Erasing...", false);
     dialog_->SetText("Erasing " + display_name_ + "...");

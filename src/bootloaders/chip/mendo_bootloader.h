@@ -104,6 +104,8 @@ public:
     // Sends nothing. Fails for an image that cannot be read or is for another model or chip, and when the key
     // words are not among the options.
     std::optional<ChipImage> PrepareImage(std::string_view path) const;
+    // With the version check on, asks the chip whether the image is of its version.
+    bool SuitsChip(const ChipImage& image);
     // Into an erased chip. `callbacks` may be null.
     bool WriteImage(const ChipImage& image, const ProgressCallback& progress,
                     const FlashCallbacks* callbacks);

@@ -29,11 +29,6 @@ bool CDravikMendoBootLoader::WriteImage(const ChipImage& image, const ProgressCa
     const FlashCallbacks nobody;
     const FlashCallbacks& tell = callbacks != nullptr ? *callbacks : nobody;
 
-    if (version_check_ && GetVersion().value_or(BootloaderVersionRecord()) != image.version) {
-        tell.Text(kLoadFailedText, false);
-        return false;
-    }
-
     bool written = true;
     uint32_t last_percent = 0;
     for (size_t i = 0; written && i < image.records.size(); ++i) {
@@ -63,8 +58,14 @@ bool CDravikMendoBootLoader::FlashImageFile(std::string_view path, const Progres
     CheckConnected();
     progress(0);
     const auto image = PrepareImage(path);
-    if (!image && callbacks != nullptr) callbacks->Text(kLoadFailedText, false);
-    return image && WriteImage(*image, progress, callbacks);
+    const bool suits = image && SuitsChip(*image);
+    if (!suits && callbacks != nullptr) callbacks->Text(kLoadFailedText, false);
+    return suits && WriteImage(*image, progress, callbacks);
+}
+
+bool CDravikMendoBootLoader::SuitsChip(const ChipImage& image) {
+    // A chip that rejects the request has the zero record, which no real image has.
+    return !version_check_ || GetVersion().value_or(BootloaderVersionRecord()) == image.version;
 }
 
 bool CDravikMendoBootLoader::WriteSector(uint32_t address, ByteView data) {
