@@ -34,6 +34,21 @@ TEST(Display, DrawsTheTitleAndTheBarOnATerminal) {
     EXPECT_THAT(terminal.TakeOutput(), HasSubstr("aä\x1b"));
 }
 
+TEST(Display, TheNextDialogStartsWithTheLastText) {
+    const FastClock clock;
+    FakeTerminal terminal;
+    {
+        cvyrobelFirmwareUpdateDialog first;
+        first.Show();
+        first.SetText("Sending Firmware to MCHIP");
+    }
+    cvyrobelFirmwareUpdateDialog next;
+    next.Show();
+    terminal.TakeOutput();
+    next.SetProgress(25);
+    EXPECT_THAT(terminal.TakeOutput(), HasSubstr("25% Sending Firmware to MCHIP"));
+}
+
 TEST(Display, StaysUpLongEnoughToBeRead) {
     const FastClock clock;
     cvyrobelFirmwareUpdateDialog dialog;

@@ -1,6 +1,7 @@
 #include "firmware/display/firmware_update_dialog.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/log/text_log.h"
 #include "platform/os/system.h"
@@ -26,6 +27,28 @@ std::string OneLine(std::string_view text) {
     return WStringToUtf8(wide);
 }
 
+// The last text of any dialog of the process: the next one shows it in its title until it is given its own.
+class RememberedText {
+public:
+    std::string Get() {
+        const std::scoped_lock lock(mutex_);
+        return text_;
+    }
+    void Set(const std::string& text) {
+        const std::scoped_lock lock(mutex_);
+        text_ = text;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+RememberedText& Remembered() {
+    static RememberedText remembered;
+    return remembered;
+}
+
 std::string Blinking(std::string_view text) {
     return std::string("\x1b[5m").append(text).append("\x1b[0m");
 }
@@ -43,6 +66,8 @@ void RedrawLine(std::string_view line) {
 }
 
 }  // namespace
+
+cvyrobelFirmwareUpdateDialog::cvyrobelFirmwareUpdateDialog() : text_(Remembered().Get()) {}
 
 bool cvyrobelFirmwareUpdateDialog::Show() {
     const bool was_shown = shown_at_.has_value();
@@ -72,6 +97,7 @@ bool cvyrobelFirmwareUpdateDialog::Close() {
 
 bool cvyrobelFirmwareUpdateDialog::SetText(std::string_view text) {
     text_ = OneLine(text);
+    Remembered().Set(text_);
     return SetTitle(kProgressBusy);
 }
 

@@ -13,7 +13,8 @@ namespace vyrdax {
 // For one thread at a time. It needs none of its own: the terminal does the blinking.
 class cvyrobelFirmwareUpdateDialog final : public IUpdateDialogBox {
 public:
-    cvyrobelFirmwareUpdateDialog() = default;
+    // Its title starts with the last text that a dialog of the process was given.
+    cvyrobelFirmwareUpdateDialog();
     cvyrobelFirmwareUpdateDialog(const cvyrobelFirmwareUpdateDialog&) = delete;
     cvyrobelFirmwareUpdateDialog& operator=(const cvyrobelFirmwareUpdateDialog&) = delete;
     ~cvyrobelFirmwareUpdateDialog() override { Close(); }
