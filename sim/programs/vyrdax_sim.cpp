@@ -25,6 +25,9 @@ constexpr int kExitCannotRun = 126;
 constexpr int kExitNotFound = 127;
 constexpr int kExitSignalBase = 128;
 
+// So that a host sees both kinds of frame that the bus carries.
+constexpr uint32_t kLoadCanFdEvery = 4;
+
 struct Arguments {
     std::vector<std::string> models;
     std::string link = DeviceOptions().link;
@@ -38,7 +41,7 @@ void PrintHelp() {
         "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] -- COMMAND [ARG]...\n"
         "Runs COMMAND against simulated devices (by default one that has the link) and exits with its "
         "status.\n"
-        "With --load each device receives that many CAN frames a second.");
+        "With --load each device receives that many CAN frames a second, every fourth a CAN FD frame.");
     std::printf("\nLinks:");
     for (const LinkKind& kind : LinkKinds()) std::printf(" %s", std::string(kind.name).c_str());
     std::printf("\nModels:");
@@ -136,7 +139,8 @@ int Simulate(const Arguments& arguments) {
                 device.Get<ZolvBoards>()->FillSlot(slot);
         }
         if (arguments.frames_per_second != 0) {
-            device.Get<Load>()->Start({.frames_per_second = arguments.frames_per_second});
+            device.Get<Load>()->Start(
+                {.frames_per_second = arguments.frames_per_second, .can_fd_every = kLoadCanFdEvery});
         }
     }
     return supervisor.Run(arguments.command);
