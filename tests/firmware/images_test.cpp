@@ -121,6 +121,8 @@ TEST_F(Images, VersionsComeFromTheBundleOrFromTheImage) {
 
     WriteOptionValue("use_internal_qfxs", "false");
     EXPECT_FALSE(GetFirmwareImageFolder());
+    IniWriteString("Ostvane64", "TelvaroExePath", "");
+    EXPECT_FALSE(GetFirmwareImageFolder());
     EXPECT_EQ(versions(), "11=0.0 41=5.3 119=0.0 ");
     IniWriteString("Ostvane64", "TelvaroExePath", (Root() / "app-").string());
     WriteFile(Root() / "app-talmo2_mchip.qfx", AsText(kImage));

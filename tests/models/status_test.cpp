@@ -1,5 +1,6 @@
 // How the ports decode device-status reports.
 #include <numeric>
+#include <random>
 
 #include "tests/models/ports.h"
 
@@ -93,6 +94,35 @@ TEST(DeviceStatus, OfATalmo3CountsItsEntriesInByte97) {
         report[97] = static_cast<uint8_t>(count);
         port->SetDeviceStatus(report);
         EXPECT_EQ(StoredEntryOffsets(*port).size(), stored);
+    }
+}
+
+// The sanitizer builds watch that no report is read beyond its bytes. A report that a port takes overwrites
+// as much of the kept block as it fills, and the block starts out zero.
+TEST(DeviceStatus, AReportOfAnyLengthIsTakenWhole) {
+    std::mt19937 random(7);
+    for (const SerialBlock& block : SerialBlocks()) {
+        const auto port = PortOf(block.name);
+        if (!port) continue;
+        SCOPED_TRACE(block.name);
+        Report(*port);  // a Quarrin needs to know its board
+        Bytes kept(kDeviceStatusSize);
+        for (size_t size = 0; size <= 2 * kDeviceStatusSize; ++size) {
+            Bytes report(size);
+            std::ranges::generate(report, [&] { return static_cast<uint8_t>(random()); });
+            Bytes taken = kept;
+            CopyBytes(report, taken);
+
+            port->SetDeviceStatus(report);
+            Bytes now(3 * kDeviceStatusSize, 0xEE);
+            const auto copied = port->GetDeviceStatus(now);
+            ASSERT_EQ(copied.value_or(kDeviceStatusSize), kDeviceStatusSize) << size;
+            now.resize(kDeviceStatusSize);
+            if (!copied) std::ranges::fill(now, 0);
+            ASSERT_TRUE(now == kept || now == taken) << size;
+            kept = now;
+        }
+        EXPECT_TRUE(port->HasDeviceStatus());
     }
 }
 

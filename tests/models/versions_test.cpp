@@ -1,4 +1,5 @@
 // How the ports turn a device's version reports into chip versions, and what follows from those.
+#include <random>
 #include <thread>
 
 #include "tests/models/ports.h"
@@ -184,6 +185,44 @@ TEST(ZebBms, ItsVariantIsTheReportedReleaseOrElseTheLatest) {
     SetComponents(*port, {Component(119, 0x03040000)});
     Report(*port);
     EXPECT_EQ(port->GetFirmwareVariant(), 0x0303001BU);
+}
+
+// Whatever a device reports, it is read within the blocks (the sanitizer builds watch), each chip gets one
+// version, and the firmware variant stays one that the port offers.
+TEST(ChipVersions, AnyReportLeavesAPortSound) {
+    std::mt19937 random(11);
+    const auto noise = [&](size_t size) {
+        Bytes bytes(size);
+        std::ranges::generate(bytes, [&] { return static_cast<uint8_t>(random()); });
+        return bytes;
+    };
+    for (const SerialBlock& block : SerialBlocks()) {
+        const auto port = PortOf(block.name);
+        if (!port) continue;
+        SCOPED_TRACE(block.name);
+        for (int round = 0; round < 50; ++round) {
+            const Bytes component_bytes = noise(sizeof(ChipVersionEntry) * (random() % 17));
+            std::vector<ChipVersionEntry> components;
+            for (ByteReader reader(component_bytes); const auto entry = reader.Record<ChipVersionEntry>();)
+                components.push_back(*entry);
+            const auto versions = ByteReader(noise(sizeof(VersionBlock))).Record<VersionBlock>().value();
+            auto extended =
+                ByteReader(noise(sizeof(ExtendedVersionBlock))).Record<ExtendedVersionBlock>().value();
+
+            port->ClearVersionInfo();
+            SetComponents(*port, components);
+            const ChipVersionMap map = port->GetChipVersionMap(versions, extended);
+            std::set<ChipId> chips;
+            for (const ChipVersion& chip : port->GetChipVersions(versions, extended))
+                chips.insert(chip.chip_id);
+            EXPECT_EQ(map.size(), chips.size());
+            if (!port->GetVariantMap().empty()) {
+                EXPECT_TRUE(port->IsVariantAvailable(port->GetFirmwareVariant()))
+                    << port->GetFirmwareVariant();
+            }
+            port->SetDeviceStatus(noise(random() % (2 * kDeviceStatusSize)));
+        }
+    }
 }
 
 TEST(DevicePort, StartsWithoutLearnedFacts) {

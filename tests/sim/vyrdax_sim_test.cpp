@@ -34,6 +34,13 @@ TEST(VyrdaxSim, ExitsWithTheCommandsStatusOrItsOwn) {
     EXPECT_TRUE(std::filesystem::is_empty(Root())) << "a private root was left behind";
 }
 
+TEST(VyrdaxSim, TheZlVariantIsAZebTarn2FromTheQ2Block) {
+    const std::string demo = BuildDir() / "bin/vyrdax-demo";
+    // The demo fails to send CAN frames, which this model has no network for.
+    RunSim("--device ZebTarn2ZL -- '" + demo + "' > seen 2> /dev/null");
+    EXPECT_THAT(ReadFile(Root() / "seen"), testing::StartsWith("Found ZebTarn2 Q20001\nOpened"));
+}
+
 TEST(VyrdaxSim, TheCommandRunsInTheCallersFolderWithAPrivateRootAndTheBundle) {
     ASSERT_EQ(
         RunSim(R"(-- sh -c 'test -f "$OSTV3_EXE_DIR/fw.bin" && cat "$VYRDAX_ROOT"/*/*/ostv3.ini > seen')"),

@@ -37,7 +37,10 @@ std::optional<std::string> GetFirmwareImageFolder() {
 }
 
 std::optional<std::string> GetApplicationFolderPath() {
-    return IniReadValue("Ostvane64", "TelvaroExePath");
+    // An empty folder would put the images in whichever folder the host happens to run in.
+    auto folder = IniReadValue("Ostvane64", "TelvaroExePath");
+    if (folder && folder->empty()) return std::nullopt;
+    return folder;
 }
 
 std::optional<MajorMinor> GetBundleChipVersion(ChipId chip_id) {
