@@ -102,6 +102,20 @@ TEST(Dns, AnswersMakeAndCompleteRecords) {
     }
 }
 
+// Whatever one byte becomes, the parse stays within the datagram, which the sanitizer builds watch, and
+// the one instance that it names makes one device at the most.
+TEST(Dns, ASpoiltByteLeadsNowhereOutsideTheAnswer) {
+    const Announcement device{"Y40123", kEndpoint};
+    const Bytes response = DnsResponse({device.Ptr(), device.Srv(), device.A()});
+    for (size_t at = 0; at < response.size(); ++at) {
+        for (const uint8_t value : {0x00, 0x01, 0x3F, 0x40, 0xC0, 0xFF}) {
+            Bytes spoilt = response;
+            spoilt[at] = value;
+            EXPECT_LE(Parse({spoilt}).size(), 1u) << at;
+        }
+    }
+}
+
 TEST(TcpDevices, ReplaceOnlyNetworkRecordsAndOnlyWhenTheyCanBeReached) {
     const auto known = [](const char* serial, uint32_t on_network) {
         return DaxDevice{.serialNumber = SerialNumberFromString(serial), .networkAttached = on_network};
