@@ -3,6 +3,8 @@
 #include "models/model_transport.h"
 #include "platform/options/options.h"
 #include "tests/models/ports.h"
+#include "transports/com/com_device.h"
+#include "transports/quarrin/quarrin_usb_device.h"
 #include "transports/service/service_device.h"
 
 namespace vyrdax::test {
@@ -124,6 +126,8 @@ TEST(ModelTable, PhysAndMacsecPortsEndWithTheirLists) {
     EXPECT_EQ(PortOf("ZebTarn3")->GetMacsecPortIndex(93), 1U);
     EXPECT_EQ(PortOf("ZebTarn2ZL")->GetMacsecPortIndex(17), 0U);
     EXPECT_EQ(PortOf("ZebTarn2ZL")->GetMacsecPortIndex(93), 0xFFFFFFFFU);
+    EXPECT_EQ(PortOf("ZebBrunnel2")->GetMacsecPortIndex(18), 1U);
+    EXPECT_EQ(PortOf("ZebFaywick2")->GetMacsecPortIndex(18), 0xFFFFFFFFU);
 }
 
 TEST(ModelTransport, TheRecordPicksAmongTheModelsLinks) {
@@ -158,6 +162,20 @@ TEST(ModelTransport, AllButTheTovelGoThroughTheServiceWhileItIsUsed) {
         EXPECT_EQ(uses_service(facts.name), facts.name != "Tovel") << facts.name;
     ASSERT_TRUE(WriteOptionValue("UseDeviceServer", "0"));
     EXPECT_FALSE(uses_service("Talmo3"));
+}
+
+// A COM port transport takes the port number from the record and the device type from the port.
+TEST(ModelTransport, OnAComPortTakesTheRecordsPortNumber) {
+    const auto com_port = [](std::string_view name) {
+        const auto transport = PortOf(name, {.portHandle = 7})->CreateTransport();
+        EXPECT_EQ(transport->GetDeviceType(), FindSerialBlock(name)->type) << name;
+        return transport->GetPortNumber();
+    };
+    EXPECT_EQ(com_port("Tovel"), 7U);
+    ASSERT_TRUE(WriteOptionValue("UseDeviceServer", "0"));
+    for (const std::string_view name : {"Tovel", "Quarrin", "ZebTarn2ZL", "ZebDunmere", "Talmo2"})
+        EXPECT_EQ(com_port(name), 7U) << name;
+    EXPECT_TRUE(dynamic_cast<QuarrinUsbDevice*>(PortOf("Quarrin")->CreateTransport().get()));
 }
 
 }  // namespace
