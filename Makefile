@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: build demo test asan tsan format lint clean
+.PHONY: build demo test asan tsan fuzz format lint clean
 
 build: ## The release tree, in build/release
 	@tools/install-packages build
@@ -24,6 +24,12 @@ asan tsan: ## Every test under a sanitizer
 	cmake --preset $@
 	cmake --build --preset $@ -j $(JOBS)
 	ctest --preset $@ -j $(JOBS)
+
+fuzz: ## The readers of outside input under libFuzzer, a fixed number of runs each
+	@tools/install-packages ci
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
 
 SOURCES = $(shell find include src sim tests tools examples $(wildcard bench) -name '*.h' -o -name '*.c' -o -name '*.cpp')
 
