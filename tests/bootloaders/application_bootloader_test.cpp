@@ -171,6 +171,19 @@ TEST_F(Sequence, OnlyTheNeededChipsAreWrittenAndTheFirstFailureEndsIt) {
     EXPECT_FALSE(bench.WasErased(kPelk44Mchip));
 }
 
+TEST_F(Sequence, OnlyASuccessfulUpdateIsGivenTimeToSettle) {
+    const auto time_of_update = [&](const char* model, std::optional<sim::FaultPlan> plan) {
+        Bench bench(simulator, model);
+        bench.KickIntoBootloader(bench.transport);
+        bench.Inject(plan);
+        const auto bootloader = MakeBootloader(bench);
+        return TimeOf([&] { EXPECT_EQ(bootloader->UpdateIfNeeded(), !plan); });
+    };
+    EXPECT_EQ(time_of_update("ZebDunmere", {}) - time_of_update("ZebOttery", {}), 1s);
+    const sim::FaultPlan refused{.command = Code(RunApplication)};
+    EXPECT_EQ(time_of_update("ZebDunmere", refused), time_of_update("ZebOttery", refused));
+}
+
 TEST_F(Sequence, EarlyPellmarkBootloadersAreNotSentOneRecord) {
     const struct {
         const char* model;
