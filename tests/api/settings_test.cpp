@@ -184,6 +184,15 @@ TEST_F(Settings, NothingIsSentForBadInputOrForNoChange) {
     EXPECT_EQ(Count(Command::WriteSettings), 0u);
 }
 
+TEST_F(Settings, OperationsWrittenAsNamesFailWhereNoNameReachesTheSettings) {
+    Attach("ZebDunmere");
+    EXPECT_EQ(vyrdaxSetCANParameters(handle, DAX_NETWORK_HS_CAN, 10, 6, 4, 9, 2), 0);
+    EXPECT_FALSE(SetMiscIOReportPeriod(Driver(), 100));
+    EXPECT_EQ(Set("perf_en=1"), 0);
+    EXPECT_EQ(error_index, 0);
+    EXPECT_EQ(Count(Command::WriteSettings), 0u);
+}
+
 TEST_F(Settings, ABlockThatIsTooLongOrTooShortForTheEditIsAFailedRead) {
     Attach();
     for (const size_t size : {2401, 58}) {
