@@ -1,5 +1,5 @@
 // Text from outside in every form the library decodes: UTF-8, UTF-16 in both byte orders, numbers, serial
-// numbers, versions, CSV lines, wildcards, spans and time texts.
+// numbers, versions, CSV lines, wildcards, spans, time texts and time-zone rules.
 #include "platform/text/encoding.h"
 #include "platform/text/number_parsing.h"
 #include "platform/text/number_text.h"
@@ -7,6 +7,8 @@
 #include "platform/text/strings.h"
 #include "platform/text/text_span.h"
 #include "platform/time/time_text.h"
+#include "platform/time/time_zones.h"
+#include "platform/time/zone_rule.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace vyrdax {
@@ -67,6 +69,11 @@ void Spans(std::string_view text) {
 void TimeTexts(std::string_view text) {
     ParseDateTimeText(text);
     ParseTimeText(text);
+    // The rule may come from TZ.
+    if (const auto zone = ParseZoneRule(text)) {
+        const TimeZoneRecord again = ParseTimeZone(SerializeTimeZone(*zone));
+        Require(again.bias == zone->bias && again.display_name.size() == zone->display_name.size());
+    }
 }
 
 }  // namespace
