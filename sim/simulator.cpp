@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/text/serial_number.h"
+#include "sim/can_node/can_node.h"
 #include "sim/environment.h"
 #include "sim/topics/topics.h"
 
@@ -21,6 +22,12 @@ Device& Simulator::Add(const DeviceOptions& options) {
     InstallTopics(*device);
     if (!options.link.empty()) offers_.push_back(LinkKindNamed(options.link).offer(*this, *device));
     return *devices_.emplace_back(std::move(device));
+}
+
+Device& Simulator::AddNode(const NodeOptions& options) {
+    Device& node = Add({.model = options.model, .link = "", .serial_number = options.serial_number});
+    node.Get<CanNode>()->Join(options.network, options.can_id);
+    return node;
 }
 
 void Simulator::Settle() {

@@ -24,12 +24,24 @@ struct DeviceOptions {
     uint32_t channels = 0;
 };
 
+struct NodeOptions {
+    // ZebIO2Tessel or DaxECU12.
+    std::string model = "ZebIO2Tessel";
+    // Every device that carries this network reaches the node.
+    NetworkId network = DAX_NETWORK_HS_CAN;
+    uint32_t can_id = 0x0CDA0100;
+    // 0: the first of the model's block that is free.
+    uint32_t serial_number = 0;
+};
+
 class Simulator {
 public:
     Simulator();
 
     // Throws std::invalid_argument for a model or link that it does not know.
     Device& Add(const DeviceOptions& options = {});
+    // A node on a CAN network of the devices, offered on no link: sim/can_node/can_node.h.
+    Device& AddNode(const NodeOptions& options = {});
 
     // In the order in which they were added.
     Device& GetDevice(size_t index = 0) const { return *devices_.at(index); }

@@ -13,7 +13,8 @@ enum {
     DAX_OPEN_PORTS_SIZE = 512 /* bytes in the table of ports in use */
 };
 
-/* Where to look for CAN nodes. Read only while a context is set (vyrdaxSetContext), and required then. */
+/* Where to look for CAN nodes. Read only while a context is set (vyrdaxSetContext), and required then.
+ * While a node is found or used, its parent's host receives no records: docs/can-nodes.md. */
 typedef struct DaxNodeOptions {
     uint32_t networkId; /* the CAN network of the context device */
 } DaxNodeOptions;

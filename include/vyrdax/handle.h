@@ -23,7 +23,8 @@ VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
- * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call. */
+ * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call,
+ * and so does every operation of its nodes. docs/can-nodes.md tells what a node does. */
 VYRDAX_API int vyrdaxSetContext(DaxHandle handle);
 
 VYRDAX_END_DECLS

@@ -10,10 +10,18 @@ namespace vyrdax {
 CDravikPipeOvercvyrDravik::CDravikPipeOvercvyrDravik(cvyrDravik& driver, NetworkId network_id)
     : network_id_(network_id), driver_(&driver) {}
 
+CDravikPipeOvercvyrDravik::CDravikPipeOvercvyrDravik(std::weak_ptr<cvyrDravik> driver, NetworkId network_id)
+    : network_id_(network_id), weak_driver_(std::move(driver)) {}
+
 CDravikPipeOvercvyrDravik::CDravikPipeOvercvyrDravik(const DaxDeviceShort& device, NetworkId network_id)
     : network_id_(network_id), device_(device) {}
 
 CDravikPipeOvercvyrDravik::~CDravikPipeOvercvyrDravik() = default;
+
+std::shared_ptr<cvyrDravik> CDravikPipeOvercvyrDravik::Driver() const {
+    if (driver_) return {std::shared_ptr<void>(), driver_};
+    return weak_driver_.lock();
+}
 
 bool CDravikPipeOvercvyrDravik::Open() {
     if (device_) {
@@ -24,37 +32,44 @@ bool CDravikPipeOvercvyrDravik::Open() {
         owned_driver_ = CreateDriverForDevice(WidenRecord(*device_));
         driver_ = owned_driver_.get();
     }
-    if (!driver_) return false;
-    if (!driver_->IsTransportOpen()) {
-        if (!driver_->OpenDevice()) return false;
+    const auto driver = Driver();
+    if (!driver) return false;
+    if (!driver->IsTransportOpen()) {
+        if (!driver->OpenDevice()) return false;
         opened_here_ = true;
     }
-    return driver_->EnableNetworkComm(true);
+    return driver->EnableNetworkComm(true);
 }
 
 bool CDravikPipeOvercvyrDravik::Close() {
-    if (!driver_) return false;
+    const auto driver = Driver();
+    if (!driver) return false;
     if (std::exchange(opened_here_, false)) {
-        driver_->ClosePortPrepare();
-        driver_->CloseDevice(/*report_errors=*/true);
+        driver->ClosePortPrepare();
+        driver->CloseDevice(/*report_errors=*/true);
     }
     return true;
 }
 
 bool CDravikPipeOvercvyrDravik::IsOpen() {
-    return driver_ && driver_->IsTransportOpen();
+    const auto driver = Driver();
+    return driver && driver->IsTransportOpen();
 }
 
 bool CDravikPipeOvercvyrDravik::Authenticate() {
-    return driver_ && driver_->AuthenticateDevice();
+    const auto driver = Driver();
+    return driver && driver->AuthenticateDevice();
 }
 
 bool CDravikPipeOvercvyrDravik::ReadMessages() {
-    return driver_ && driver_->ReadOutMessages(messages_);
+    const auto driver = Driver();
+    if (!driver) messages_.clear();
+    return driver && driver->ReadOutMessages(messages_);
 }
 
 bool CDravikPipeOvercvyrDravik::Transmit(const DaxMessage& message) {
-    return driver_ && driver_->TransmitMessages({&message, 1}, network_id_);
+    const auto driver = Driver();
+    return driver && driver->TransmitMessages({&message, 1}, network_id_);
 }
 
 }  // namespace vyrdax

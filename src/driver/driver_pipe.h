@@ -19,6 +19,8 @@ public:
     // Borrows the driver. Close closes it only if Open had to open it: otherwise it is someone else's
     // connection.
     CDravikPipeOvercvyrDravik(cvyrDravik& driver, NetworkId network_id);
+    // Borrows a driver that may go before the pipe: from then on every operation fails.
+    CDravikPipeOvercvyrDravik(std::weak_ptr<cvyrDravik> driver, NetworkId network_id);
     // Each Open makes a driver of its own for this device.
     CDravikPipeOvercvyrDravik(const DaxDeviceShort& device, NetworkId network_id);
     ~CDravikPipeOvercvyrDravik() override;
@@ -35,10 +37,14 @@ public:
     bool Transmit(const DaxMessage& message) override;
 
 private:
+    // The driver for one call, kept alive until it returns; null when there is none.
+    std::shared_ptr<cvyrDravik> Driver() const;
+
     const NetworkId network_id_;
     const std::optional<DaxDeviceShort> device_;
     std::unique_ptr<cvyrDravik> owned_driver_;
     cvyrDravik* driver_ = nullptr;
+    std::weak_ptr<cvyrDravik> weak_driver_;
     bool opened_here_ = false;
     std::vector<DaxMessage> messages_;
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "api/objects/can_node_factory.h"
 #include "api/objects/dax_base.h"
 #include "driver/dravik.h"
 
@@ -27,6 +28,7 @@ public:
     bool OpenPortEx(const OpenPortRequest& request) override;
     bool ClosePort(int32_t& error_count) override;
     std::optional<uint32_t> GetSerialNumber() override;
+    IDaxBaseFactory* GetFactory() override { return &node_factory_; }
 
     // traffic.cpp
     ReadOut ReadOutMessages(std::vector<DaxMessage>& messages) override;
@@ -108,6 +110,7 @@ private:
 
     // Shared so that an object which borrows the driver can tell when it is gone.
     const std::shared_ptr<cvyrDravik> driver_;
+    CDaxBaseCANNodeFactory node_factory_{driver_};
     // The unit whose settings block and features are meant.
     std::atomic<uint32_t> active_channel_ = kMainChannel;
 

@@ -1,0 +1,209 @@
+// CAN nodes behind an open device, through the C interface: found, opened, read, scripted and flashed while
+// the device is the context.
+#include "sim/can_node/can_node.h"
+#include "catalogue/device_records.h"
+#include "sim/bootloader/flash.h"
+#include "sim/topics/versions.h"
+#include "tests/api/api_fixture.h"
+#include "tests/support/test_paths.h"
+#include "tools/firmware/development_images.h"
+
+namespace vyrdax::test {
+namespace {
+
+using sim::CanNode;
+using sim::NodeFault;
+
+constexpr DaxNodeOptions kOnHsCan{DAX_NETWORK_HS_CAN};
+
+class CanNodes : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        parent = Open();
+        ASSERT_EQ(vyrdaxSetContext(parent), 1);
+    }
+    void TearDown() override {
+        vyrdaxSetContext(0);
+        ApiTest::TearDown();
+    }
+
+    std::vector<DaxDevice> FindNodes(const DaxNodeOptions* options = &kOnHsCan) {
+        std::vector<DaxDevice> records(8);
+        int32_t count = static_cast<int32_t>(records.size());
+        EXPECT_EQ(vyrdaxFindDaxDevicesEx(0, records.data(), &count, options), 1);
+        records.resize(static_cast<size_t>(count));
+        return records;
+    }
+
+    // The node's object, opened from the search's record of it.
+    DaxHandle OpenNode(const sim::Device& which) {
+        for (DaxDevice record : FindNodes()) {
+            if (record.serialNumber != which.SerialNumber()) continue;
+            DaxHandle handle = 0;
+            EXPECT_EQ(vyrdaxOpenDaxDeviceEx(&record, &handle, nullptr, 0, 0, &kOnHsCan), 1);
+            return handle;
+        }
+        ADD_FAILURE() << "the node was not found";
+        return 0;
+    }
+
+    // Whether the parent still hears the bus.
+    bool ParentCarriesTraffic() {
+        const uint8_t data[] = {1, 2, 3};
+        simulation.GetBus().Send({sim::CanFrame(DAX_NETWORK_HS_CAN, 0x321, data)});
+        const auto records = Receive(parent, 1);
+        return std::ranges::any_of(records,
+                                   [](const DaxMessage& record) { return record.arbitrationId == 0x321; });
+    }
+
+    sim::Device& node = simulation.AddNode({.can_id = 0x0CDA0200});
+    DaxHandle parent = 0;
+};
+
+TEST_F(CanNodes, AreListedInOrderOfTheirIdentifiersWithWhatTheyAnnounce) {
+    sim::Device& second = simulation.AddNode({.model = "DaxECU12", .can_id = 0x0CDA0100});
+    second.Get<CanNode>()->in_bootloader = true;
+    second.Get<CanNode>()->script_running = true;
+    second.Get<sim::Versions>()->Set(second.Get<CanNode>()->Chip(), 0xFFFF);
+
+    const auto records = FindNodes();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].deviceType, VYRDAX_DEVICE_DAX_ECU12);
+    EXPECT_EQ(records[0].portHandle, 0x0CDA0100u);
+    EXPECT_EQ(records[0].serialNumber, second.SerialNumber());
+    EXPECT_EQ(records[0].clientLimit, 0x7FFFFFFFu);
+    EXPECT_EQ(records[0].firmwareMajor, 255u);
+    EXPECT_EQ(records[0].statusFlag, 3u);
+    EXPECT_EQ(records[1].deviceType, VYRDAX_DEVICE_ZEB_IO2_TESSEL);
+    EXPECT_EQ(records[1].firmwareMajor, tools::kDevelopmentVersion[0]);
+    EXPECT_EQ(records[1].firmwareMinor, tools::kDevelopmentVersion[1]);
+    EXPECT_EQ(records[1].statusFlag, 0u);
+
+    // Only a search that names the network finds nodes.
+    DaxDevice one{};
+    int32_t count = 1;
+    EXPECT_EQ(vyrdaxFindDaxDevicesEx(0, &one, &count, nullptr), 0);
+    EXPECT_EQ(count, 0);
+    DaxDeviceShort shorter[2];
+    count = 2;
+    EXPECT_EQ(vyrdaxFindDaxDevices(0, shorter, &count), 1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(CanNodes, AreReadScriptedAndFlashedWhileTheParentCarriesTraffic) {
+    const DaxHandle handle = OpenNode(node);
+    ASSERT_NE(handle, 0u);
+
+    DaxFirmwareInfo info{};
+    ASSERT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 1);
+    EXPECT_EQ(info.kind, DAX_FIRMWARE_INFO_KIND);
+    EXPECT_EQ(info.applicationMajor, tools::kDevelopmentVersion[0]);
+    EXPECT_EQ(info.applicationMinor, tools::kDevelopmentVersion[1]);
+
+    Bytes script(1057);
+    for (size_t i = 0; i < script.size(); ++i) script[i] = static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_EQ(vyrdaxScriptLoad(handle, script.data(), static_cast<uint32_t>(script.size()), 0), 1);
+    {
+        const auto state = node.Get<CanNode>();
+        EXPECT_EQ(state->blocks_written, 2u);
+        ASSERT_EQ(state->script_memory.size(), 2 * 1056u);
+        EXPECT_TRUE(std::equal(script.begin(), script.end(), state->script_memory.begin()));
+        EXPECT_TRUE(state->script_running);
+    }
+    ASSERT_EQ(vyrdaxScriptClear(handle, 0), 1);
+    {
+        const auto state = node.Get<CanNode>();
+        EXPECT_THAT(ByteView(state->script_memory).first(8),
+                    testing::ElementsAre(0xCD, 0xCD, 0xCD, 0xCD, 22, 0, 0, 0));
+        EXPECT_FALSE(state->script_running);
+    }
+
+    // The node runs its application, so it must be unlocked into its bootloader first.
+    const ChipId chip = node.Get<CanNode>()->Chip();
+    ASSERT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    EXPECT_EQ(node.Get<CanNode>()->unlocks, 1u);
+    EXPECT_TRUE(node.Get<sim::Flash>()->Content(chip) == sim::DevelopmentContent(chip));
+    EXPECT_FALSE(node.Get<CanNode>()->in_bootloader);
+
+    EXPECT_TRUE(ParentCarriesTraffic());
+    EXPECT_EQ(vyrdaxScriptStart(handle, 0), 0);
+    int32_t errors = -1;
+    EXPECT_EQ(vyrdaxClosePort(handle, &errors), 1);
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(CanNodes, AreFlashedFromTheFileOfTheHighestChip) {
+    const ChipId chip = node.Get<CanNode>()->Chip();
+    node.Get<sim::Flash>()->Erase(chip);
+    node.Get<CanNode>()->in_bootloader = true;
+    const std::string path = Root() / "node.qfx";
+    WriteFile(path, AsText(tools::DevelopmentImage(*FindImageOfChip(chip))));
+
+    const DaxDevice record = FindNodes().at(0);
+    const DaxDeviceShort shortened = ShortenRecord(record);
+    FlashEntry entry{.chipId = chip, .path = {}};
+    path.copy(entry.path, sizeof entry.path);
+    static std::vector<std::string> steps;
+    ASSERT_EQ(FlashDevice2(DAX_FLASH_GUARD, &shortened, &entry, 1, DAX_NETWORK_HS_CAN, 0, 0,
+                           [](const char* text, bool) { steps.emplace_back(text); }),
+              1);
+    EXPECT_TRUE(node.Get<sim::Flash>()->Content(chip) == sim::DevelopmentContent(chip));
+    EXPECT_THAT(steps, testing::Contains("Flashing..."));
+    EXPECT_TRUE(ParentCarriesTraffic());
+
+    // A file that is not there flashes nothing.
+    entry.path[0] = 'x';
+    EXPECT_EQ(FlashDevice2(DAX_FLASH_GUARD, &shortened, &entry, 1, DAX_NETWORK_HS_CAN, 0, 0, nullptr), 0);
+}
+
+TEST_F(CanNodes, ReportTheirFailuresAsLastErrors) {
+    const DaxHandle handle = OpenNode(node);
+    ASSERT_NE(handle, 0u);
+
+    const struct {
+        NodeFault fault;
+        Error error;
+    } cases[] = {
+        {NodeFault::RejectBlocks, Error::CanNodeNegativeResponse},
+        {NodeFault::NoFlowControl, Error::CanNodeNoFlowControl},
+        {NodeFault::NoBlockReply, Error::Unspecific},
+    };
+    clock.SetPatience(1s);  // the node's time to take a block
+    for (const auto& each : cases) {
+        node.Get<CanNode>()->fault = each.fault;
+        EXPECT_EQ(vyrdaxScriptClear(handle, 0), 0);
+        EXPECT_EQ(LastError(handle), each.error);
+    }
+
+    // A node that has fallen silent is not found by the scan that every operation makes.
+    node.Get<CanNode>()->fault = NodeFault::Silent;
+    DaxFirmwareInfo info{};
+    EXPECT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 0);
+    EXPECT_EQ(LastError(handle), Error::Unspecific);
+    EXPECT_TRUE(FindNodes().empty());
+}
+
+TEST_F(CanNodes, FailOnceTheirParentIsFreed) {
+    const DaxHandle handle = OpenNode(node);
+    ASSERT_NE(handle, 0u);
+    vyrdaxFreeObject(parent);
+
+    DaxFirmwareInfo info{};
+    EXPECT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 0);
+    EXPECT_EQ(vyrdaxScriptClear(handle, 0), 0);
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
+    uint32_t code = 0;
+    EXPECT_EQ(vyrdaxGetLastAPIError(handle, &code), 0);
+    EXPECT_EQ(node.Get<CanNode>()->blocks_written, 0u);
+}
+
+TEST_F(CanNodes, OpenOnlyWithANetwork) {
+    DaxDevice record = FindNodes().at(0);
+    DaxHandle handle = 0;
+    EXPECT_EQ(vyrdaxOpenDaxDeviceEx(&record, &handle, nullptr, 0, 0, nullptr), 0);
+    EXPECT_EQ(handle, 0u);
+}
+
+}  // namespace
+}  // namespace vyrdax::test
