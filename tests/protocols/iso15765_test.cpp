@@ -100,7 +100,9 @@ TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
         Deliver({refusal.flow_control});
         EXPECT_FALSE(sent.get());
         // What the late clearance would have released never goes out, and the next message starts afresh.
+        const size_t reads = pipe.reads;
         Deliver({kClearToSend});
+        ASSERT_TRUE(Eventually([&] { return pipe.reads > reads + 2; }));
         sent = TransmitAsync(Counting(9));
         EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0x10, 0x09, 1, 2, 3, 4, 5, 6));
         Deliver({kClearToSend});
