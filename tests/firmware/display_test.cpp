@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "firmware/display/callback_dialog.h"
 #include "firmware/display/firmware_update_dialog.h"
 #include "firmware/display/notices.h"
 #include "platform/log/text_log.h"
@@ -47,6 +48,24 @@ TEST(Display, TheNextDialogStartsWithTheLastText) {
     terminal.TakeOutput();
     next.SetProgress(25);
     EXPECT_THAT(terminal.TakeOutput(), HasSubstr("25% Sending Firmware to MCHIP"));
+}
+
+TEST(Display, TheHostCanBeToldOfChangesOnly) {
+    static std::vector<std::string> told;
+    const DaxReflashCallback note = [](const DaxChar16* text, int32_t percent) {
+        told.push_back(WStringToUtf8(text) + ' ' + std::to_string(percent));
+    };
+    for (const bool changes_only : {false, true}) {
+        told.clear();
+        CallbackUpdateDialog dialog(note, changes_only);
+        dialog.SetText("Erasing");
+        dialog.SetProgress(0);
+        dialog.SetText("Sending");
+        dialog.SetProgress(10);
+        dialog.SetText("Sending");
+        EXPECT_EQ(told.size(), changes_only ? 3u : 5u);
+        EXPECT_EQ(told.back(), "Sending 10");
+    }
 }
 
 TEST(Display, StaysUpLongEnoughToBeRead) {

@@ -26,7 +26,8 @@ UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress)
     : driver_(driver),
       port_(driver.GetDevicePort()),
       exception_sink_(driver),
-      callback_dialog_(progress ? std::make_unique<CallbackUpdateDialog>(progress) : nullptr),
+      callback_dialog_(progress ? std::make_unique<CallbackUpdateDialog>(progress, /*changes_only=*/true)
+                                : nullptr),
       dialog_(callback_dialog_.get()) {}
 
 std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
