@@ -1,5 +1,6 @@
 // When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
 // family as the devices.
+#include "bootloaders/chip/mendo_protocol.h"
 #include "bootloaders/transfer/transfer_protocol.h"
 #include "catalogue/device_records.h"
 #include "driver/update/bootloader_services.h"
@@ -49,6 +50,8 @@ const Subject kZeb{"ZebVenn2", {kVenn2Zchip}};
 const Subject kOrla2{"ZebOrla2", {kOrla2Zchip, kOrla2Sysmon}};
 const Subject kBrunnel{"ZebBrunnel", {kBrunnelZchip, kBrunnelUsb, kSfpKa1, kSfpKd1, kPhyEnt11100}};
 const Subject kTalmo3{"Talmo3", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux, kKaz01Zchip}};
+const Subject kConnect{"DravikConnect", {kConnectZchip, kConnectLinux}};
+const Subject kMossel{"DaxMossel", {kMosselMchip, kMosselSchip}};
 
 const Subject kSubjects[] = {
     kZeb,
@@ -65,8 +68,8 @@ const Subject kSubjects[] = {
     {"Talmo3FlexRay", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux, kKaz02Zchip, kKaz02Fchip}},
     {"Talmo3T1sLin", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux, kKaz04Zchip}},
     {"Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}},
-    {"DravikConnect", {kConnectZchip, kConnectLinux}},
-    {"DaxMossel", {kMosselMchip, kMosselSchip}},
+    kConnect,
+    kMossel,
     // Links that the library holds itself, and whose readers the bootloader has to start.
     {kZeb.model, kZeb.chips, "d2xx"},
     {"ZebFaywick2", {kFaywick2Zchip}, "d3xx"},
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
 
 TEST_P(EachSubject, AnOpenFlashesItOnce) {
     const auto& [model, chips, link] = GetParam();
-    if (model == "DaxMossel") clock.SetShortestTimeout(0ms);
+    if (model == kMossel.model) clock.SetShortestTimeout(0ms);
     sim::Device& device = AddOutOfDate(model, chips, link);
     const DaxHandle handle = TryOpen(device);
     ExpectUpdated(handle, device, chips);
@@ -109,17 +112,36 @@ const Mishap kMishaps[] = {
      "invalid firmware version!"},
     {"ZebWithheld", kZeb, Fault::Withhold, kVenn2Zchip, Number(zeb::Code::ProgramFlash),
      "failed to send program flash command"},
+    {"ZebRefused", kZeb, Fault::Refuse, kVenn2Zchip, Number(zeb::Code::BeginDownload),
+     "failed to send firmware"},
     // This one is repaired by the connect, which has to give up the flasher lock to find the device again.
     {"Orla2MainRefused", kOrla2, Fault::Refuse, kOrla2Zchip, Number(zeb::Code::EndDownload),
      "dev:ZynqMP - failed to send firmware"},
     {"Orla2PeripheralCut", kOrla2, Fault::CutLink, kOrla2Sysmon, Number(zeb::PeripheralCode::Write),
      "failed to flash peripheral!"},
+    {"Orla2MainMalformed", kOrla2, Fault::Malform, kOrla2Zchip, Number(zeb::Code::ReadProgrammedLength),
+     "dev:ZynqMP - failed to get programming status"},
+    {"Orla2PeripheralWithheld", kOrla2, Fault::Withhold, kOrla2Sysmon, Number(zeb::PeripheralCode::Erase),
+     "dev:SAM - Failed to erase peripheral firmware"},
     {"BrunnelRefused", kBrunnel, Fault::Refuse, kBrunnelZchip, Number(TransferOperation::Validate),
      "Failed to validate "},
+    {"BrunnelCut", kBrunnel, Fault::CutLink, kSfpKa1, Number(TransferOperation::Write), "Failed to update "},
+    {"BrunnelMalformed", kBrunnel, Fault::Malform, kPhyEnt11100, Number(TransferOperation::Commit),
+     " failed to finalize update"},
+    {"BrunnelWithheld", kBrunnel, Fault::Withhold, kBrunnelUsb, Number(TransferOperation::Erase),
+     "Failed to erase "},
     {"Talmo3Cut", kTalmo3, Fault::CutLink, kTalmo3Schip, Number(TransferOperation::Write),
      "Failed to update SCHIP in "},
     {"Talmo3Withheld", kTalmo3, Fault::Withhold, kTalmo3Zchip, Number(TransferOperation::Erase),
      "Failed to erase ZCHIP in "},
+    {"Talmo3Refused", kTalmo3, Fault::Refuse, kTalmo3Linux, Number(TransferOperation::Validate),
+     "Failed to validate "},
+    {"Talmo3Malformed", kTalmo3, Fault::Malform, kKaz01Zchip, Number(TransferOperation::Write),
+     "Failed to update "},
+    {"ConnectRefused", kConnect, Fault::Refuse, kConnectZchip, Number(TransferOperation::Write),
+     "Failed to update "},
+    {"MosselCut", kMossel, Fault::CutLink, kMosselSchip, Number(MendoCommand::WriteSector), "SCHIP"},
+    {"MosselRefused", kMossel, Fault::Refuse, kMosselMchip, Number(MendoCommand::Erase), "MCHIP"},
 };
 
 class EachMishap : public Update, public testing::WithParamInterface<Mishap> {};
@@ -130,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Update, EachMishap, testing::ValuesIn(kMishaps),
 TEST_P(EachMishap, IsReportedAndTheNextOpenCompletesTheUpdate) {
     const auto& [name, subject, fault, id, command, text] = GetParam();
     clock.SetPatience(2s);
+    if (subject.model == kMossel.model) clock.SetShortestTimeout(0ms);
     sim::Device& device = AddOutOfDate(subject.model, subject.chips);
     const DaxHandle handle = OpenWithoutUpdate(device);
     device.Get<sim::BootFaults>()->Inject(sim::FaultPlan{.fault = fault, .chip = id, .command = command});

@@ -271,15 +271,28 @@ TEST_F(MultiImage, EachPresentComponentIsUpdatedUpToTheFirstFailure) {
 
 using Talmo3 = BootloaderTest;
 
+// Nor is the main chip without the system image that goes with it, which no checker would miss.
 TEST_F(Talmo3, AFailedImageIsNeverCommitted) {
-    for (const uint32_t agent_version : {0, 1}) {
-        Rig rig(simulator, "Mendo2");
-        rig.bench.device.Get<sim::ImageTransfer>()->agent_version = agent_version;
-        rig.bench.Inject(sim::FaultPlan{.chip = kTalmo3Schip, .command = Code(Operation::Write), .skip = 1});
-        EXPECT_FALSE(rig.Update({kTalmo3Zchip, kTalmo3Schip}));
-        EXPECT_FALSE(rig.bench.WasErased(kTalmo3Schip));
-        EXPECT_EQ(rig.Holds({kTalmo3Zchip, kTalmo3Linux}), agent_version == 1);
-        EXPECT_EQ(rig.bench.device.Get<sim::Application>()->Count(ExtendedCommand::Restart), 1u);
+    const struct {
+        sim::FaultPlan plan;
+        std::vector<ChipId> committed;  // by a service that commits one by one
+    } cases[] = {
+        {{.chip = kTalmo3Schip, .command = Code(Operation::Write), .skip = 1}, {kTalmo3Zchip, kTalmo3Linux}},
+        {{.chip = kTalmo3Linux, .command = Code(Operation::Write)}, {kTalmo3Schip}},
+    };
+    for (const auto& [plan, committed] : cases) {
+        for (const uint32_t agent_version : {0, 1}) {
+            Rig rig(simulator, "Mendo2");
+            rig.bench.device.Get<sim::ImageTransfer>()->agent_version = agent_version;
+            rig.bench.Inject(plan);
+            EXPECT_FALSE(rig.Update({kTalmo3Zchip, kTalmo3Schip}));
+            for (const ChipId id : {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}) {
+                EXPECT_EQ(rig.bench.WasErased(id),
+                          agent_version == 1 && std::ranges::count(committed, id) != 0)
+                    << "chip " << id << ", service " << agent_version;
+            }
+            EXPECT_EQ(rig.bench.device.Get<sim::Application>()->Count(ExtendedCommand::Restart), 1u);
+        }
     }
 }
 

@@ -116,11 +116,19 @@ std::optional<std::set<ChipId>> Talmo3ApplicationBootloader::WriteImages(const C
 }
 
 bool Talmo3ApplicationBootloader::Commit(const ChipUpdateMap& request, const std::set<ChipId>& written) {
+    // The main chip runs with the system image that was sent beside it. Committed alone, it would leave a
+    // device that the next check takes for current, as no checker looks at the system image.
+    const ChipId system_image = family_.system_image;
+    const bool system_image_failed = Images().contains(system_image) && IsChipNeeded(request, system_image) &&
+                                     !written.contains(system_image);
+    const auto is_whole = [&](ChipId id) {
+        return written.contains(id) && !(id == family_.main_chip && system_image_failed);
+    };
+
     const bool one_by_one = Flasher().ValidateImages();
     bool ok = true;
     for (const auto& [id, path] : Images()) {
-        if (IsChipNeeded(request, id))
-            ok &= written.contains(id) && (!one_by_one || Flasher().CommitImage({id}));
+        if (IsChipNeeded(request, id)) ok &= is_whole(id) && (!one_by_one || Flasher().CommitImage({id}));
     }
     // An older service commits all or nothing, and would commit a half-written image too.
     if (one_by_one || !ok) return ok;
