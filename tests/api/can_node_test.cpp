@@ -80,9 +80,15 @@ TEST_F(CanNodes, AreListedInOrderOfTheirIdentifiersWithWhatTheyAnnounce) {
     EXPECT_EQ(records[1].firmwareMinor, tools::kDevelopmentVersion[1]);
     EXPECT_EQ(records[1].statusFlag, 0u);
 
-    // Only a search that names the network finds nodes.
+    // A search fills no more records than it is given.
     DaxDevice one{};
     int32_t count = 1;
+    ASSERT_EQ(vyrdaxFindDaxDevicesEx(0, &one, &count, &kOnHsCan), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(one.portHandle, 0x0CDA0100u);
+
+    // Only a search that names the network finds nodes.
+    count = 1;
     EXPECT_EQ(vyrdaxFindDaxDevicesEx(0, &one, &count, nullptr), 0);
     EXPECT_EQ(count, 0);
     DaxDeviceShort shorter[2];
@@ -152,9 +158,16 @@ TEST_F(CanNodes, AreFlashedFromTheFileOfTheHighestChip) {
     EXPECT_THAT(steps, testing::Contains("Flashing..."));
     EXPECT_TRUE(ParentCarriesTraffic());
 
-    // A file that is not there flashes nothing.
+    // A file that is not there flashes nothing, and nor does a node that the scan does not find.
+    const size_t erased = node.Get<sim::Flash>()->EraseCount(chip);
     entry.path[0] = 'x';
     EXPECT_EQ(FlashDevice2(DAX_FLASH_GUARD, &shortened, &entry, 1, DAX_NETWORK_HS_CAN, 0, 0, nullptr), 0);
+    path.copy(entry.path, sizeof entry.path);
+    DaxDeviceShort elsewhere = shortened;
+    ++elsewhere.portHandle;
+    EXPECT_EQ(FlashDevice2(DAX_FLASH_GUARD, &elsewhere, &entry, 1, DAX_NETWORK_HS_CAN, 0, 0, nullptr), 0);
+    EXPECT_EQ(LastError(parent), Error::Unspecific);
+    EXPECT_EQ(node.Get<sim::Flash>()->EraseCount(chip), erased);
 }
 
 TEST_F(CanNodes, ReportTheirFailuresAsLastErrors) {

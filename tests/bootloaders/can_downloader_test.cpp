@@ -1,0 +1,220 @@
+// The CAN node downloader and the Mendo transport over CAN, on a simulated network with no device between.
+#include <gmock/gmock.h>
+
+#include "bootloaders/can/can_downloader.h"
+#include "bootloaders/can/node_unlock.h"
+#include "platform/options/options.h"
+#include "sim/can_node/can_node.h"
+#include "sim/topics/versions.h"
+#include "tests/bootloaders/bus_pipe.h"
+#include "tests/protocols/memory_pipe.h"
+#include "tests/support/development_bundle.h"
+#include "tests/support/fast_clock.h"
+#include "tests/support/simulation.h"
+
+namespace vyrdax::test {
+namespace {
+
+using sim::CanNode;
+using testing::ElementsAre;
+using testing::EndsWith;
+
+constexpr NetworkId kNetwork = DAX_NETWORK_HS_CAN;
+
+class CanDownloader : public testing::Test {
+protected:
+    CanDownloader() {
+        LoadDevelopmentBundle();  // the nodes' images
+        downloader.SetNetwork(kNetwork).SetDevice([this](NetworkId network) {
+            return std::make_unique<BusPipe>(simulation.GetBus(), network, sent_frames);
+        });
+    }
+
+    sim::Device& AddNode(uint32_t can_id, const std::string& model = "ZebIO2Tessel") {
+        return simulation.AddNode({.model = model, .network = kNetwork, .can_id = can_id});
+    }
+
+    // Scans, and selects the node of this identifier.
+    void Select(uint32_t can_id) {
+        ASSERT_EQ(downloader.FindNodes(), CanNodeStatus::Success);
+        downloader.SelectNode(DaxDevice{.portHandle = can_id});
+        ASSERT_TRUE(downloader.GetSelectedNode());
+    }
+
+    // Every frame that the downloader has sent.
+    std::vector<DaxMessage> Sent() { return sent_frames.All(); }
+
+    FastClock clock{2s};
+    sim::Simulator simulation;
+    SentFrames sent_frames;
+    CDravik3GCANDownloader downloader;
+};
+
+TEST_F(CanDownloader, NeedsADeviceAndAPipe) {
+    CDravik3GCANDownloader alone;
+    EXPECT_EQ(alone.FindNodes(), CanNodeStatus::NotInitialised);
+    alone.SetDevice([](NetworkId) { return nullptr; });
+    EXPECT_EQ(alone.FindNodes(), CanNodeStatus::NoPipe);
+}
+
+TEST_F(CanDownloader, ListsWhatTheNodesAnnounceInOrderOfIdentifier) {
+    sim::Device& tessel = AddNode(0x0CDA0300);
+    {
+        const auto node = tessel.Get<CanNode>();
+        node->in_bootloader = true;
+        node->script_running = true;
+        node->reported_serial = 0x01234567;
+        node->parameter0 = 77;
+    }
+    tessel.Get<sim::Versions>()->Set(tessel.Get<CanNode>()->Chip(), 0x0102);
+    AddNode(0x0CDA0100, "DaxECU12").Get<CanNode>()->hides_type = true;
+    AddNode(0x0CDA0100, "DaxECU12");  // the same identifier twice
+
+    ASSERT_EQ(downloader.FindNodes(), CanNodeStatus::Success);
+    const auto nodes = downloader.GetNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].can_id, 0x0CDA0100u);
+    EXPECT_EQ(nodes[1].can_id, 0x0CDA0100u);
+    const auto hidden = nodes[0].node_type == 0 ? nodes[0] : nodes[1];
+    EXPECT_FALSE(hidden.known_type);
+    EXPECT_EQ(hidden.serial_base, 0u);
+
+    const CanNodeRecord& node = nodes[2];
+    EXPECT_EQ(node.node_type, static_cast<uint32_t>(DeviceType::ZebIO2Tessel));
+    EXPECT_EQ(node.chip_id, 0x4D);
+    EXPECT_TRUE(node.bootloader_mode);
+    EXPECT_TRUE(node.script_running);
+    EXPECT_EQ(node.serial, 0x01234567u);
+    EXPECT_EQ(node.parameter0, 77u);
+    EXPECT_THAT(node.text, EndsWith(" App Version 1.2 - Bootloader Mode - Running Brisklet"));
+
+    // A node without a type has no image in the bundle.
+    downloader.SelectNode(hidden);
+    EXPECT_EQ(downloader.ForceNodeFirmwareUpdate(nullptr), -1);
+}
+
+TEST_F(CanDownloader, ANodeThatIsNotFoundIsNotSelectedAndGetsNothing) {
+    AddNode(0x0CDA0100);
+    ASSERT_EQ(downloader.FindNodes(), CanNodeStatus::Success);
+    downloader.SelectNode(DaxDevice{.portHandle = 0x0CDA0999});
+    EXPECT_FALSE(downloader.GetSelectedNode());
+    const uint8_t script[] = {1, 2, 3};
+    EXPECT_EQ(downloader.SetScriptData(script).LoadScript(nullptr), CanNodeStatus::WrongNodeType);
+
+    const size_t sent = Sent().size();
+    EXPECT_EQ(downloader.UpdateNodeFirmwareFromFile(nullptr, "image.qfx", {}), -1);
+    EXPECT_EQ(downloader.ForceNodeFirmwareUpdate(nullptr), -1);
+    EXPECT_EQ(Sent().size(), sent);
+}
+
+TEST_F(CanDownloader, WritesScriptsInBlocksOf1056Bytes) {
+    sim::Device& node = AddNode(0x0CDA0100);
+    Select(0x0CDA0100);
+    EXPECT_EQ(downloader.LoadScript(nullptr), CanNodeStatus::NoScriptData);
+    const uint8_t none[1] = {};
+    EXPECT_EQ(downloader.SetScriptData(ByteView(none, 0)).LoadScript(nullptr), CanNodeStatus::EmptyScript);
+
+    struct Progress final : IUpdateProgressCallback {
+        void OnProgress(size_t sent, size_t total) override { last = {sent, total}; }
+        std::pair<size_t, size_t> last;
+    } progress;
+    const Bytes script(1057, 0xA5);
+    const size_t before = Sent().size();
+    ASSERT_EQ(downloader.SetScriptData(script).LoadScript(&progress), CanNodeStatus::Success);
+    EXPECT_EQ(progress.last, (std::pair<size_t, size_t>(1057, 1057)));
+
+    std::vector<std::vector<uint8_t>> first_frames;
+    size_t consecutive = 0;
+    const auto sent = Sent();
+    for (const DaxMessage& frame : std::span(sent).subspan(before)) {
+        EXPECT_EQ(frame.arbitrationId, 0x1CDA0100u);
+        if (frame.data[0] == 0x14) first_frames.emplace_back(frame.data, frame.data + 8);
+        if ((frame.data[0] & 0xF0) == 0x20) ++consecutive;
+    }
+    EXPECT_THAT(first_frames, ElementsAre(ElementsAre(0x14, 0x26, 0x36, 0x01, 0x01, 0x00, 0x00, 0x00),
+                                          ElementsAre(0x14, 0x26, 0x36, 0x81, 0x01, 0x00, 0x04, 0x20)));
+    EXPECT_EQ(consecutive, 2 * 151u);
+    const Bytes memory = node.Get<CanNode>()->script_memory;
+    ASSERT_EQ(memory.size(), 2 * 1056u);
+    EXPECT_TRUE(std::equal(script.begin(), script.end(), memory.begin()));
+    EXPECT_TRUE(std::all_of(memory.begin() + 1057, memory.end(), [](uint8_t byte) { return byte == 0; }));
+}
+
+TEST_F(CanDownloader, ReachesTheNodesSettingsAndParameters) {
+    sim::Device& node = AddNode(0x0CDA0100);
+    node.Get<CanNode>()->parameter0 = 0xCAFE;
+    Select(0x0CDA0100);
+
+    Bytes settings(CDravik3GCANDownloader::kTesselSettingsSize);
+    for (size_t i = 0; i < settings.size(); ++i) settings[i] = static_cast<uint8_t>(i + 3);
+    ASSERT_EQ(downloader.WriteNodeSettings(DeviceType::ZebIO2Tessel, 1, settings, true),
+              CanNodeStatus::Success);
+    EXPECT_EQ(node.Get<CanNode>()->settings, settings);
+    Bytes read(settings.size());
+    ASSERT_EQ(downloader.ReadNodeSettings(DeviceType::ZebIO2Tessel, read), CanNodeStatus::Success);
+    EXPECT_EQ(read, settings);
+
+    Bytes other(CDravik3GCANDownloader::kEcu12SettingsSize);
+    EXPECT_EQ(downloader.ReadNodeSettings(DeviceType::DaxECU12, other), CanNodeStatus::NodeTypeMismatch);
+    EXPECT_EQ(downloader.WriteNodeSettings(DeviceType::DaxECU12, 1, other, true),
+              CanNodeStatus::NodeTypeMismatch);
+    EXPECT_EQ(downloader.SendNodeCommand(), CanNodeStatus::Success);
+
+    uint32_t value = 0;
+    EXPECT_EQ(downloader.ReadNodeParameter(0x0CDA0100, 0, value), 0u);
+    EXPECT_EQ(value, 0xCAFEu);
+    EXPECT_EQ(downloader.ReadNodeParameter(0x0CDA0100, 1, value), 0u);
+    EXPECT_EQ(value, node.SerialNumber());
+    EXPECT_EQ(downloader.ReadNodeParameter(0x0CDA0999, 0, value), 1u);
+
+    uint32_t result = 9;
+    EXPECT_EQ(CDravik3GCANDownloader::CheckNodeType(0, result), CanNodeStatus::WrongNodeType);
+    EXPECT_EQ(CDravik3GCANDownloader::CheckNodeType(12, result), CanNodeStatus::Success);
+    EXPECT_EQ(result, 0u);
+}
+
+TEST_F(CanDownloader, UnlocksANodeIntoItsBootloaderOnlyWithTheKey) {
+    sim::Device& node = AddNode(0x0CDA0100);
+    const std::string key = ReadOptionValue(kNodeUnlockKeyOption).value();
+    Select(0x0CDA0100);
+
+    ASSERT_TRUE(WriteOptionValue(kNodeUnlockKeyOption, ""));
+    EXPECT_EQ(downloader.ForceNodeFirmwareUpdate(nullptr), -1);
+    EXPECT_FALSE(node.Get<CanNode>()->in_bootloader);
+
+    ASSERT_TRUE(WriteOptionValue(kNodeUnlockKeyOption, key));
+    EXPECT_EQ(downloader.ForceNodeFirmwareUpdate(nullptr), 0);
+    EXPECT_EQ(node.Get<CanNode>()->unlocks, 1u);
+    EXPECT_FALSE(node.Get<CanNode>()->in_bootloader);  // it runs its new application
+    EXPECT_EQ(downloader.RunNodeApplication(), -2);    // the selection still says it runs its application
+}
+
+TEST(CanTransportLayer, FramesMendoRequestsAndReadsTheReplies) {
+    const FastClock clock{1s};
+    MemoryPipe pipe;
+    const CCANBootloadableDevice node(0x1AB);
+    EXPECT_EQ(node.GetDescription(), "CAN 3G Device: 1ab");
+    EXPECT_EQ(node.GetTransmitId(), 0x100001ABu);
+
+    CDravikMendoBootLoaderCANTransportLayer missing(pipe, nullptr);
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(pipe.open);
+
+    CDravikMendoBootLoaderCANTransportLayer transport(pipe, &node);
+    ASSERT_TRUE(transport.Open());
+    ASSERT_TRUE(transport.Send(DravikBootloaderCommands::CTxCommandFrame(0x15, 0x4D), 100ms));
+    EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0x03, 0x4D, 0x15, 0x55, 0, 0, 0, 0));
+
+    BootloaderResponse response;
+    pipe.Deliver(0x1AB, {0x03, 0x77, 0x00, 0x00});
+    EXPECT_EQ(transport.Receive(response, 1000ms), TransactResult::Accepted);
+    EXPECT_TRUE(response.data.empty());
+    pipe.Deliver(0x1AB, {0x05, 0x7F, 0x00, 0x00, 0xAB, 0xCD});
+    EXPECT_EQ(transport.Receive(response, 1000ms), TransactResult::Rejected);
+    EXPECT_THAT(response.data, ElementsAre(0xAB, 0xCD));
+    pipe.Deliver(0x1AB, {0x02, 0x77, 0x00});
+    EXPECT_EQ(transport.Receive(response, 1000ms), TransactResult::NoReply);
+}
+
+}  // namespace
+}  // namespace vyrdax::test
