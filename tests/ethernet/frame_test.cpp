@@ -99,13 +99,39 @@ void Exercise(Bytes frame) {
             ASSERT_TRUE(inside(GetLayerData(frame, layer, fcs).value_or(ByteView())));
         }
         ASSERT_TRUE(inside(GetFramePayload(frame, fcs)));
+
+        DaxMessage record = Record(frame);
+        record.status2 = fcs == Fcs::Present ? DAX_STATUS2_HAS_FCS : 0;
+        ASSERT_TRUE(inside(GetMessagePayload(record)));
+        ASSERT_LE(GetMessageHeaderBytes(record), frame.size());
+        ASSERT_TRUE(inside(GetMessageIPv6View(record)));
+        for (size_t index = 0; index < 3; ++index)
+            ASSERT_TRUE(inside(FindRTag(frame, index).value_or(ByteView())));
+        std::string shown;
+        GetMessageVlanText(record, shown);
+        GetMessageRTagText(record, 0);
+        GetMessageAvtpSubtype(record);
+        GetMessageEtherTypeName(record);
+    }
+    for (const auto& ip : {FindIPv4Header(frame), FindIPv6Header(frame)}) {
+        if (!ip) continue;
+        ASSERT_TRUE(inside(*ip));
+        for (int kind = 0; kind <= static_cast<int>(Checksum::UdpIPv6); ++kind) {
+            ChecksumTest{static_cast<Checksum>(kind)}(*ip, 0xFFFF);
+        }
+        for (const IPv6Option& option : GetIPv6ExtensionHeaders(*ip)) ASSERT_GE(option.GetHeaderLength(), 8U);
+        ASSERT_LE(GetIPv6HeadersLength(*ip), ip->size());
     }
     const Bytes before = frame;
     for (int kind = 0; kind <= static_cast<int>(Checksum::UdpIPv6); ++kind) {
-        if (!ChecksumFix{static_cast<Checksum>(kind)}(frame)) {
-            ASSERT_EQ(frame, before);
+        DaxMessage record = Record(frame);
+        for (const bool changed : {ChecksumFix{static_cast<Checksum>(kind)}(frame),
+                                   ChecksumFix{static_cast<Checksum>(kind)}(record)}) {
+            if (!changed) {
+                ASSERT_EQ(frame, before);
+            }
+            frame = before;
         }
-        frame = before;
     }
 }
 

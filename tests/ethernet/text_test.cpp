@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ethernet/address/address_text.h"
 #include "ethernet/address/mac_vendor_lookup.h"
 #include "ethernet/text/protocol_names.h"
 #include "ethernet/text/tag_text.h"
+#include "platform/text/strings.h"
 #include "tests/support/test_paths.h"
 
 namespace vyrdax {
@@ -117,6 +120,104 @@ TEST(TagText, ParsesClampsAndShows) {
     EXPECT_EQ(ParseRTagSpec("1,0,42"), (RTag{0xF1C1, 0, 42}));
     EXPECT_FALSE(ParseRTagSpec("10,0,42"));
     EXPECT_EQ(RTagSpecToDisplayText("1,0,77") + RTagSpecToDisplayText("1,,77"), " / R-Tag:77");
+}
+
+// Good texts with one character dropped or changed, and texts made of the pieces that the parsers look for
+// in any order. The sanitizer builds see every step.
+std::vector<std::string> OddTexts() {
+    static constexpr std::string_view kGood[] = {
+        "00:1B:2C:3D:4E:5F", "00:1b:2C:xx:4E:?X", "10.x.*.1",
+        "192.168.1.10:8080", "fe80::x",           "1:2:3:4:5:6:7:8",
+        "::ffff:1.2.3.4",    "3,9,1,5000,X,0,7",  "1,0,42",
+        "192.168.  1.  X",   "0x0800 (IPv4)",     "-0x8000000000000000"};
+    static constexpr std::string_view kPieces[] = {
+        "0",    "1",    "9",     "00",    "010",        "08",
+        "255",  "256",  "65535", "65536", "4294967296", "99999999999999999999",
+        "0x",   "0x1F", "ff",    "FFFF",  "1b",         "x",
+        "X",    "xx",   "*",     "?",     ":",          "::",
+        ".",    "..",   ",",     ",,",    " ",          "\t",
+        "-",    "[",    "]",     " (",    "1.2.3.4",    "fe80",
+        "ffff", "raw",  "IPv4",  "AEF",   "e",          "\xFF"};
+    std::vector<std::string> texts = {""};
+    for (const std::string_view good : kGood) {
+        texts.emplace_back(good);
+        for (size_t at = 0; at < good.size(); ++at) {
+            texts.push_back(std::string(good).erase(at, 1));
+            for (const char c : {':', '.', 'x', ',', '0', 'F', ' ', '\0'})
+                texts.push_back(std::string(good).replace(at, 1, 1, c));
+        }
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 20'000; ++i) {
+        std::string text;
+        for (auto pieces = random() % 12; pieces > 0; --pieces)
+            text += kPieces[random() % std::size(kPieces)];
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+TEST(Parsers, NoTextUpsetsThem) {
+    for (const std::string& text : OddTexts()) {
+        SCOPED_TRACE(text);
+        for (const IPAddressFamily hint : {None, IPv4, IPv6}) {
+            for (const Wildcards wildcards : {Wildcards::No, Wildcards::Yes}) {
+                IPAddress address(IPv6);
+                const IPAddress before = address;
+                if (!address.Parse(text, hint, wildcards)) {
+                    ASSERT_EQ(address, before);
+                    continue;
+                }
+                if (address.IsIPv4Embedded() && address.GetFamily() == IPv6)
+                    continue;  // dotted, read as IPv6
+                IPAddress again;
+                ASSERT_TRUE(again.Parse(address.ToText(None, wildcards), hint, wildcards));
+                ASSERT_EQ(again, address);
+            }
+        }
+        IPAddress address;
+        uint32_t port = 0;
+        ParseAddressWithPort(text, address, port);
+        NumericValue number = NumericValue::FromUInt64(42, true);
+        if (ParseAddressToNumber(text, number) == AddressKind::IPv6) {
+            ASSERT_EQ(number.ToUInt64(), 42U);
+        }
+        ParseIPv4WithLeadingZeros(text);
+        ParseIPv4ToHostOrder(text);
+        ParseIPv6ToValue(text);
+
+        MacPattern pattern;
+        for (int bytes = -1; bytes <= 9; ++bytes) ParseMacPattern(text, pattern, bytes);
+        if (IsMacPattern(text)) {
+            ASSERT_TRUE(ParseMacPattern(text, pattern));
+        }
+        ParseMacNumber(text);
+        IsIPv4Pattern(text);
+        ASSERT_EQ(SplitString(NormaliseIPv4Pattern(text), '.').size(), 4U);
+
+        uint16_t type = 0, second = 0;
+        uint32_t protocol = 0;
+        ParseEtherTypeKeyword(text, type, second);
+        ParseIpProtocolKeyword(text, protocol);
+        ASSERT_LE(protocol, 255U);
+        ParseAvtpSubtypeName(text);
+        for (const Wildcards wildcards : {Wildcards::No, Wildcards::Yes})
+            NormaliseEtherTypeText(text, wildcards);
+
+        std::string shown;
+        VlanSpecToDisplayText(text, shown);
+        const VlanTagInfo tags = ParseVlanSpec(text);
+        ASSERT_TRUE(tags.inner.pcp <= 7 || tags.inner.pcp == VlanTagInfo::kAny);
+        ASSERT_TRUE(tags.outer.vid <= 4095 || tags.outer.vid == VlanTagInfo::kAny);
+        ParseRTagSpec(text);
+        RTagSpecToDisplayText(text);
+
+        for (const int radix : {10, 16}) {
+            NumericValue::FromText(text, true, radix);
+            NumericValue::FromText(text, false, radix);
+        }
+        NumericValue{std::string_view(text)};
+    }
 }
 
 TEST(MACVendorLookup, NamesVendorsOnceTheListIsLoaded) {

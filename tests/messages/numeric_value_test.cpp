@@ -54,8 +54,19 @@ TEST(NumericValue, DivisionIsDefinedForEveryOperand) {
     EXPECT_EQ(Show(D(1) /= D(0)), "dinf");
     EXPECT_EQ(Show(D(7) /= I(0)), "i7");
     EXPECT_EQ(Show(I(7) % D(0.5)), "i0");
-    EXPECT_EQ(I(INT64_MIN) % I(-1), I(0));
-    EXPECT_EQ(I(INT64_MIN) / I(-1), I(INT64_MIN));
+    // Where the processor would trap.
+    const std::pair<NumericValue, const char*> traps[] = {
+        {I(INT64_MIN) % I(-1), "i0"},
+        {I(INT64_MIN) / I(-1), "i-9223372036854775808"},
+        {I(INT64_MIN) /= D(-1), "i-9223372036854775808"},
+        {I(INT64_MIN) % D(-0.9999999999), "i0"},
+        {D(-0x1p63) % D(-1), "d0"},
+        {I(7) % I(0), "i0"},
+        {D(7) % D(0.5), "d0"},
+        {I(-7) % I(2), "i-1"},
+        {D(-7) / D(2), "d-3.5"},
+    };
+    for (const auto& [value, expected] : traps) EXPECT_EQ(Show(value), expected);
     NumericValue out;
     EXPECT_TRUE(NumericValue::RemoveScaleAndOffset(out, I(INT64_MIN), -1, 0));
     EXPECT_EQ(out, I(INT64_MIN));

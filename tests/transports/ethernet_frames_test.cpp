@@ -174,7 +174,10 @@ TEST(LongFrameJoiner, JoinsAndJudgesAFrame) {
 
 TEST(LongFrameJoiner, TrustsNoLengthAndKeepsToPlainHeadersOnceItHasSeenOne) {
     LongFrameJoiner joiner;
-    EXPECT_EQ(joiner.Add(LongPiece(0xC0, 0xABCDEF, 0xFFFF, Bytes(2), 20)).value().bytes.size(), 0u);
+    EXPECT_FALSE(joiner.Add(LongPiece(0xC0, 0xABCDEF, 0xFFFF, Bytes(2), 20))) << "cut inside its header";
+    EXPECT_FALSE(joiner.Add(LongPiece(0x80, 0xABCDEF, 6, Bytes(2), 20)));
+    EXPECT_FALSE(joiner.Add(LongPiece(0x40, 0xABCDEF, 0, Bytes(10)))) << "a cut piece begins no group";
+    EXPECT_EQ(joiner.Add(LongPiece(0xC0, 0xABCDEF, 0xFFFF, {})).value().bytes.size(), 0u);
     joiner.Add(LongPiece(0x80, 0xABCDEF, 0xFFFF, Bytes(9000)));
     EXPECT_EQ(joiner.Add(LongPiece(0x40, 0xABCDEF, 0, Bytes(9000))).value().bytes.size(),
               kMaxStoredFrameSize);

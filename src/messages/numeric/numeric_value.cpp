@@ -27,10 +27,28 @@ uint64_t TruncateUnsigned(double value) {
     return static_cast<uint64_t>(Truncate<int64_t>(value));
 }
 
-// The processor traps on -2^63 / -1; here the quotient wraps.
-uint64_t Quotient(int64_t dividend, int64_t divisor) {
-    return divisor == -1 ? 0 - static_cast<uint64_t>(dividend) : static_cast<uint64_t>(dividend / divisor);
-}
+// Integer division and remainder, defined for every operand where the processor would trap: a divisor of 0
+// gives 0, and -2^63 by -1 gives the wrapped quotient -2^63 and the remainder 0.
+struct Divides {
+    double operator()(double dividend, double divisor) const { return dividend / divisor; }
+
+    uint64_t operator()(uint64_t dividend, uint64_t divisor) const {
+        const auto signed_divisor = static_cast<int64_t>(divisor);
+        if (signed_divisor == 0) return 0;
+        if (signed_divisor == -1) return 0 - dividend;
+        return static_cast<uint64_t>(static_cast<int64_t>(dividend) / signed_divisor);
+    }
+};
+
+// Only for integers, so that two doubles take the remainder of their nudged integers.
+struct Modulus {
+    template <std::same_as<uint64_t> Bits>
+    Bits operator()(Bits dividend, Bits divisor) const {
+        const auto signed_divisor = static_cast<int64_t>(divisor);
+        if (signed_divisor == 0 || signed_divisor == -1) return 0;
+        return static_cast<uint64_t>(static_cast<int64_t>(dividend) % signed_divisor);
+    }
+};
 
 }  // namespace
 
@@ -132,15 +150,13 @@ void NumericValue::SetBit(unsigned n, bool set) {
 
 NumericValue NumericValue::operator/(const NumericValue& right) const {
     if (right.IsZero()) return NumericValue(is_integer_ || right.is_integer_);
-    const bool both_doubles = !is_integer_ && !right.is_integer_;
-    if (both_doubles || right.ToInt64() == 0) return Double(ToDouble() / right.ToDouble());
-    return Integer(Quotient(ToInt64(), right.ToInt64()));
+    // A fraction, nudged, would be a divisor of 0.
+    if (!right.is_integer_ && right.ToInt64() == 0) return Double(ToDouble() / right.ToDouble());
+    return Combine(right, Divides());
 }
 
 NumericValue NumericValue::operator%(const NumericValue& right) const {
-    const int64_t divisor = right.ToInt64();
-    return FromInt64(divisor == 0 || divisor == -1 ? 0 : ToInt64() % divisor,
-                     is_integer_ || right.is_integer_);
+    return Combine(right, Modulus());
 }
 
 NumericValue NumericValue::Power(const NumericValue& exponent) const {
@@ -168,15 +184,12 @@ NumericValue& NumericValue::operator*=(const NumericValue& right) {
     return *this;
 }
 
+// A double target keeps floating point, where 0.0 gives an infinity; an integer one stays as it is.
 NumericValue& NumericValue::operator/=(const NumericValue& right) {
     if (IsZero()) return *this;
     *this = AsTargetFor(right);
-    if (!is_integer_) {
-        *this = Double(ToDouble() / right.ToDouble());
-    } else if (right.ToInt64() != 0) {
-        bits_ = Quotient(ToInt64(), right.ToInt64());
-    }
-    return *this;
+    if (is_integer_ && right.ToInt64() == 0) return *this;
+    return *this = Combine(right, Divides());
 }
 
 std::partial_ordering NumericValue::operator<=>(const NumericValue& right) const {

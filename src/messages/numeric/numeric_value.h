@@ -125,7 +125,8 @@ private:
     uint64_t UnnudgedBits() const;
     uint64_t ShiftedRight(unsigned count) const;
 
-    // Two doubles use floating point where the operation has it, and their nudged integers where not.
+    // Every two-operand operation. Two doubles use floating point where the operation has it, and their
+    // nudged integers where not; integers wrap.
     template <typename Operation>
     NumericValue Combine(const NumericValue& right, Operation operation) const {
         const bool is_integer = is_integer_ || right.is_integer_;

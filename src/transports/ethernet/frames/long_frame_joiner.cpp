@@ -35,6 +35,9 @@ std::optional<JoinedFrame> LongFrameJoiner::Add(ByteView piece) {
     if (!word) return std::nullopt;
 
     if (!IsKnownTag(*word & kTagMask)) plain_headers_ = true;
+    const size_t header_size = plain_headers_ ? kPlainHeaderSize : kTaggedHeaderSize;
+    // A piece cut inside its header holds none of the frame: it neither begins nor ends a group.
+    if (piece.size() < header_size) return std::nullopt;
     const PieceGroups::Key key{plain_headers_ ? 0 : *word & kTagMask,
                                static_cast<uint16_t>((*word & kSequenceMask) >> 24)};
     PieceGroups::Group* group = groups_.Find(key);
@@ -42,7 +45,7 @@ std::optional<JoinedFrame> LongFrameJoiner::Add(ByteView piece) {
         const size_t length = std::min(*announced + kFcsSize, kMaxStoredFrameSize);
         group = &groups_.Begin(key, *word & kFirstPiece ? std::optional(length) : std::nullopt);
     }
-    group->Append(ByteReader(piece).Skip(plain_headers_ ? kPlainHeaderSize : kTaggedHeaderSize).Rest());
+    group->Append(ByteReader(piece).Skip(header_size).Rest());
     if (!(*word & kLastPiece)) return std::nullopt;
 
     std::optional<JoinedFrame> joined;
