@@ -168,7 +168,7 @@ std::optional<Bytes> ZebMode::CarryOut(Code code, ByteView parameters) {
             return accept_if(authenticated_);
         case Code::DownloadData:
             download_.insert(download_.end(), parameters.begin(), parameters.end());
-            return accept_if(parameters.size() <= zeb::kChunkSize);
+            return accept_if(parameters.size() <= zeb::kChunkSize - (takes_prefix ? zeb::kPrefixSize : 0));
         case Code::EndDownload:
             if (zeb::IsWrittenDirectly(chip)) InstallFirmware(device_, chip, download_);
             return Bytes();

@@ -59,6 +59,10 @@ struct Rig {
         return std::ranges::count(bench.Requests(), Code(command), &sim::BootRequest::command);
     }
 
+    size_t CountOf(ChipId id, auto command) {
+        return std::ranges::count(bench.Requests(), sim::BootRequest{id, Code(command)});
+    }
+
     Bench bench;
     std::unique_ptr<DevicePort> port;
 };
@@ -189,6 +193,16 @@ TEST_F(Zeb, CommandsHaveTheBytesThatTheDeviceExpects) {
     EXPECT_FALSE(engine.CheckVersion({4, 20}));
 }
 
+TEST_F(Zeb, AChunkHoldsWhatFitsBesideThePrefix) {
+    for (const size_t size : {size_t{1480}, size_t{1481}}) {
+        Rig rig(simulator, "ZebVenn2");
+        EXPECT_TRUE(rig.UpdateFrom(kVenn2Zchip, tools::BuildZip({{"firmware.bin", Bytes(size, 5)}})));
+        EXPECT_EQ(rig.CountOf(zeb::Code::DownloadData), size == 1480 ? 1u : 2u);
+        const int32_t whole_in_one[] = {0, 90, 90, 93};
+        EXPECT_EQ(std::ranges::search(rig.bench.percentages, whole_in_one).empty(), size != 1480);
+    }
+}
+
 TEST_F(Zeb, ProgrammingThatNeverEndsIsGivenUp) {
     Rig rig(simulator, "ZebVenn2");
     ScriptedDevice device;
@@ -223,6 +237,17 @@ TEST_F(Peripheral, AnUnsuitableImageDoesNotCostItItsFirmware) {
         EXPECT_THAT(rig.bench.texts, Contains(EndsWith("dev:SAM - Failed to load peripheral firmware")));
     }
     EXPECT_FALSE(rig.bench.WasErased(kOrla2Sysmon));
+}
+
+TEST_F(Peripheral, OneInItsBootloaderIsFlashedWithoutBeingSentThere) {
+    Rig rig(simulator, "ZebOrla2");
+    rig.bench.device.Get<sim::ZebPeripheral>()->state = zeb::PeripheralState::Bootloader;
+    EXPECT_TRUE(rig.Update({}) && rig.Holds({kOrla2Zchip, kOrla2Sysmon}));
+    EXPECT_EQ(rig.CountOf(kOrla2Sysmon, zeb::PeripheralCode::EnterBootloader), 0u);
+    EXPECT_EQ(rig.CountOf(kOrla2Sysmon, zeb::PeripheralCode::RunApplication), 1u);
+    // Its three records take it from 20 to 90 percent.
+    const int32_t records[] = {20, 43, 66, 90, 93, 100};
+    EXPECT_FALSE(std::ranges::search(rig.bench.percentages, records).empty());
 }
 
 TEST_F(Peripheral, EnteringGetsThreeAttemptsAndARecordFive) {
@@ -267,6 +292,21 @@ TEST_F(MultiImage, EachPresentComponentIsUpdatedUpToTheFirstFailure) {
     EXPECT_EQ(rig.bench.device.Get<sim::Flash>()->EraseCount(kSfpKa1), 2u);
     EXPECT_FALSE(rig.bench.WasErased(kSfpKa2) || rig.bench.WasErased(kSfpKb1));
     EXPECT_TRUE(rig.bench.device.RunsApplication());
+}
+
+TEST_F(MultiImage, AnImageThatDoesNotLoadIsNotSent) {
+    Bytes damaged = tools::BuildZip({{"firmware.bin", Bytes(100, 7)}});
+    damaged[45] ^= 1;
+    Rig rig(simulator, "ZebBrunnel");
+    EXPECT_FALSE(rig.UpdateFrom(kBrunnelZchip, damaged));
+    EXPECT_THAT(rig.bench.texts.back(), EndsWith("ZCHIP failed to load image binary"));
+
+    // A module's image comes from the image folder.
+    WriteFile(Root() / GetFirmwareImageFileName(kSfpKa1), "no image");
+    const auto bootloader = rig.port->CreateApplicationBootloader(Root().string() + "/", rig.bench.Context());
+    EXPECT_FALSE(bootloader->Flash({{kSfpKa1, true}}, nullptr, nullptr));
+    EXPECT_THAT(rig.bench.texts.back(), EndsWith(" failed to load binaries"));
+    for (const ChipId id : {kBrunnelZchip, kSfpKa1}) EXPECT_EQ(rig.CountOf(id, Operation::Erase), 0u);
 }
 
 using Talmo3 = BootloaderTest;
