@@ -151,8 +151,11 @@ private:
         SleepFor(100ms);
         owner_.device_.SetChannel(kMainChannel);
 
+        if (!enabled) return false;
         IBootloader& hid = owner_.Chip(hid_);
-        return enabled && hid.Connect() && hid.Disconnect();
+        const bool answers = hid.Connect();
+        hid.Disconnect();
+        return answers;
     }
 
     bool SendControlWords(IBootloader& endpoint) const {
