@@ -44,6 +44,7 @@ Bytes Fpga::Answer(ByteView request) {
     const uint32_t first = reader.U32Le().value_or(0);
     const uint32_t second = reader.U32Le().value_or(0);
     calls.push_back(call);
+    if (before_call) before_call(call);
 
     const auto forced = forced_results.find(call);
     const int32_t result = forced != forced_results.end()

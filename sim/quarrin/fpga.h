@@ -2,6 +2,7 @@
 // stored image and those of the modules' FPGAs are in the topic Flash.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     // These calls are not carried out, and give this.
     std::map<FpgaCall, int32_t> forced_results;
     std::vector<FpgaCall> calls;
+    // Runs before each call, under the device's lock.
+    std::function<void(FpgaCall)> before_call;
     // What it runs until the reset lines are pulsed; empty for its stored core.
     Bytes bit_image;
 

@@ -90,6 +90,17 @@ TEST_F(TovelTest, ABurstOnAllChannelsArrivesWholeAmongStrayBytes) {
     EXPECT_THAT(QueuedErrors(handle), IsEmpty());
 }
 
+TEST_F(TovelTest, ChannelsThatNoOneReadsHoldUpNothing) {
+    FillSlots();
+    const DaxHandle handle = TryOpen(tovel);
+    ASSERT_NE(handle, 0u);
+    // More than a queue holds, on the HID chip's channel and on that of the FPGA's version.
+    tovel.Send(Bytes(300'000, 0x81), kHidChannel);
+    tovel.Send(Bytes(600'000, 0x11), kControlChannel);
+    for (uint32_t channel = 0; channel < kChannelCount; ++channel) ExpectEcho(handle, channel);
+    EXPECT_THAT(QueuedErrors(handle), IsEmpty());
+}
+
 TEST_F(TovelTest, AnOpenUpdatesEveryChipAndFpgaButThoseOfSlotB) {
     const std::vector<ChipId> chips = {kZolvMchip,         kZolvZchip,         kTovelCore,
                                        kTovelHid,          kZolvSlot1Mchip,    kZolvSlot1Zchip,

@@ -108,6 +108,18 @@ TEST(QuarrinUsbDevice, ASilentQuarrinIsAskedWhetherItIsReady) {
     }
 }
 
+TEST(QuarrinUsbDevice, APortThatCannotBeOpenedAgainAfterTheIoProbeFailsTheOpen) {
+    Rig rig("Quarrin", 269);
+    rig.device.SetSilent(true);
+    int probes = 0;
+    rig.Fpga()->before_call = [&](FpgaCall call) {
+        if (call == FpgaCall::GetIo && ++probes == 2) rig.device.Vanish();
+    };
+    EXPECT_FALSE(rig.transport.Open());
+    EXPECT_FALSE(rig.transport.IsOpen());
+    EXPECT_EQ(probes, 2);
+}
+
 TEST(QuarrinUsbDevice, ABoundDeviceWritesToItsChannelAndReadsThemAll) {
     Rig rig;
     const auto recorder = std::make_shared<Recorder>();

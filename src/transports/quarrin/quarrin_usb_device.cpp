@@ -158,8 +158,18 @@ bool QuarrinUsbDevice::PumpReceive() {
         }
         unsorted_ = ByteView(buffer_).first(*count);
     }
+    ReleaseUnreadQueues();
     unsorted_ = unsorted_.subspan(channels_.Feed(unsorted_, /*merge=*/IsBound()));
     return true;
+}
+
+// The reader takes from the channels that ChannelCount names, and Open alone from the control channel. Any
+// other queue that has filled is emptied, or it would hold up for good the channels that are read.
+void QuarrinUsbDevice::ReleaseUnreadQueues() {
+    for (uint32_t channel = ChannelCount(); channel <= kControlChannel; ++channel) {
+        ByteRingBuffer& queue = channels_.Queue(channel);
+        if (queue.Count() >= ChannelDemultiplexer::kQueueLimit) queue.Clear();
+    }
 }
 
 std::optional<size_t> QuarrinUsbDevice::ReadChannel(MutableByteView buffer, uint32_t channel) {

@@ -42,7 +42,7 @@ public:
 
     IMultiChannelDevice* AsMultiChannel() override { return this; }
     uint32_t ChannelCount() const override { return IsBound() ? 1 : kChannelCount; }
-    // While a queue is full, what follows its payload waits, and the port is not read.
+    // While a queue that is read is full, what follows its payload waits, and the port is not read.
     bool PumpReceive() override;
     std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) override;
     bool WriteChannel(ByteView data, uint32_t channel) override;
@@ -55,6 +55,7 @@ private:
     bool AwaitFpgaVersion();
     bool ReopenAfterIoProbe();
     void ForgetInput();
+    void ReleaseUnreadQueues();
 
     const uint16_t interface_code_;
     uint32_t channel_ = GetDefaultChannel();
