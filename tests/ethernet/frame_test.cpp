@@ -10,6 +10,7 @@
 #include "ethernet/text/tag_text.h"
 #include "messages/crc32.h"
 #include "platform/text/number_text.h"
+#include "tests/ethernet/untrusted_input.h"
 #include "tests/support/test_paths.h"
 
 namespace vyrdax {
@@ -23,14 +24,6 @@ Bytes Hex(const std::string& digits) {
 // The addresses, then `rest`.
 Bytes Frame(const std::string& rest) {
     return Hex("0102030405060A0B0C0D0E0F" + rest);
-}
-
-DaxMessage Record(Bytes& frame) {
-    return {.protocol = DAX_PROTOCOL_ETHERNET,
-            .hasExtraData = 1,
-            .headerLength = static_cast<uint8_t>(frame.size() >> 8),
-            .dataLength = static_cast<uint8_t>(frame.size()),
-            .extraData = frame.data()};
 }
 
 struct Sample {
@@ -73,7 +66,7 @@ TEST(Frame, LayersAndChecksumsAgreeWithScapy) {
 
         const auto [kind, field] = checksums.at(sample.name);
         Bytes frame = sample.frame;
-        DaxMessage record = Record(frame);
+        DaxMessage record = test::EthernetRecord(frame);
         const MutableByteView ip = std::span(frame).subspan(sample.network);
         EXPECT_TRUE(ChecksumTest{kind}(ip));
         field.Set(std::span(frame).subspan(sample.transport), 0x1234);
@@ -89,60 +82,16 @@ TEST(Frame, LayersAndChecksumsAgreeWithScapy) {
     }
 }
 
-// Each frame is a heap block of its exact size, so the address sanitizer sees any step outside.
-void Exercise(Bytes frame) {
-    const auto inside = [&](ByteView part) {
-        return part.empty() || (part.data() >= frame.data() && &part.back() <= &frame.back());
-    };
-    for (const Fcs fcs : {Fcs::Absent, Fcs::Present}) {
-        for (const Layer layer : {Layer::Network, Layer::Transport, Layer::Payload}) {
-            ASSERT_TRUE(inside(GetLayerData(frame, layer, fcs).value_or(ByteView())));
-        }
-        ASSERT_TRUE(inside(GetFramePayload(frame, fcs)));
-
-        DaxMessage record = Record(frame);
-        record.status2 = fcs == Fcs::Present ? DAX_STATUS2_HAS_FCS : 0;
-        ASSERT_TRUE(inside(GetMessagePayload(record)));
-        ASSERT_LE(GetMessageHeaderBytes(record), frame.size());
-        ASSERT_TRUE(inside(GetMessageIPv6View(record)));
-        for (size_t index = 0; index < 3; ++index)
-            ASSERT_TRUE(inside(FindRTag(frame, index).value_or(ByteView())));
-        std::string shown;
-        GetMessageVlanText(record, shown);
-        GetMessageRTagText(record, 0);
-        GetMessageAvtpSubtype(record);
-        GetMessageEtherTypeName(record);
-    }
-    for (const auto& ip : {FindIPv4Header(frame), FindIPv6Header(frame)}) {
-        if (!ip) continue;
-        ASSERT_TRUE(inside(*ip));
-        for (int kind = 0; kind <= static_cast<int>(Checksum::UdpIPv6); ++kind) {
-            ChecksumTest{static_cast<Checksum>(kind)}(*ip, 0xFFFF);
-        }
-        for (const IPv6Option& option : GetIPv6ExtensionHeaders(*ip)) ASSERT_GE(option.GetHeaderLength(), 8U);
-        ASSERT_LE(GetIPv6HeadersLength(*ip), ip->size());
-    }
-    const Bytes before = frame;
-    for (int kind = 0; kind <= static_cast<int>(Checksum::UdpIPv6); ++kind) {
-        DaxMessage record = Record(frame);
-        for (const bool changed : {ChecksumFix{static_cast<Checksum>(kind)}(frame),
-                                   ChecksumFix{static_cast<Checksum>(kind)}(record)}) {
-            if (!changed) {
-                ASSERT_EQ(frame, before);
-            }
-            frame = before;
-        }
-    }
-}
-
 TEST(Frame, CutFramesAndFalseLengthsStayInBounds) {
     for (const Sample& sample : ScapyFrames()) {
         for (size_t at = 0; at < sample.frame.size(); ++at) {
-            Exercise(Bytes(sample.frame.begin(), sample.frame.begin() + static_cast<long>(at)));
+            ASSERT_TRUE(test::KeepsWithinFrame(
+                Bytes(sample.frame.begin(), sample.frame.begin() + static_cast<long>(at))));
             for (const uint8_t lie : {0x00, 0xFF}) {
                 Bytes frame = sample.frame;
                 frame[at] = lie;
-                Exercise(frame);
+                ASSERT_TRUE(test::KeepsWithinFrame(frame))
+                    << sample.name << " with " << int{lie} << " at " << at;
             }
         }
         Bytes cut(sample.frame.begin(), sample.frame.end() - 1);
@@ -181,7 +130,7 @@ TEST(Frame, TheTwoTagWalksDifferOnALoneServiceTag) {
 
 TEST(RecordFields, TagsAndAddressesOfAnEthernetRecord) {
     Bytes frame = Frame("9100A0648100300AF1C10000004DF1C10000004E22F06E");
-    const DaxMessage record = Record(frame);
+    const DaxMessage record = test::EthernetRecord(frame);
     EXPECT_EQ(GetMessageMac(record, Side::Destination), 0x060504030201U);
     EXPECT_EQ(GetMessageAddressText(record, Side::Source), "0A:0B:0C:0D:0E:0F");
     EXPECT_EQ(GetMessageVlanSpec(record), "3,1,1,10,5,0,100");
@@ -193,8 +142,8 @@ TEST(RecordFields, TagsAndAddressesOfAnEthernetRecord) {
 
     frame = Frame("8100A0");
     std::string shown;
-    EXPECT_FALSE(GetMessageVlanSpec(Record(frame)));
-    EXPECT_FALSE(GetMessageVlanText(Record(frame), shown));
+    EXPECT_FALSE(GetMessageVlanSpec(test::EthernetRecord(frame)));
+    EXPECT_FALSE(GetMessageVlanText(test::EthernetRecord(frame), shown));
     EXPECT_EQ(shown, "None");
 }
 

@@ -6,7 +6,7 @@
 #include "ethernet/address/mac_vendor_lookup.h"
 #include "ethernet/text/protocol_names.h"
 #include "ethernet/text/tag_text.h"
-#include "platform/text/strings.h"
+#include "tests/ethernet/untrusted_input.h"
 #include "tests/support/test_paths.h"
 
 namespace vyrdax {
@@ -158,66 +158,7 @@ std::vector<std::string> OddTexts() {
 }
 
 TEST(Parsers, NoTextUpsetsThem) {
-    for (const std::string& text : OddTexts()) {
-        SCOPED_TRACE(text);
-        for (const IPAddressFamily hint : {None, IPv4, IPv6}) {
-            for (const Wildcards wildcards : {Wildcards::No, Wildcards::Yes}) {
-                IPAddress address(IPv6);
-                const IPAddress before = address;
-                if (!address.Parse(text, hint, wildcards)) {
-                    ASSERT_EQ(address, before);
-                    continue;
-                }
-                if (address.IsIPv4Embedded() && address.GetFamily() == IPv6)
-                    continue;  // dotted, read as IPv6
-                IPAddress again;
-                ASSERT_TRUE(again.Parse(address.ToText(None, wildcards), hint, wildcards));
-                ASSERT_EQ(again, address);
-            }
-        }
-        IPAddress address;
-        uint32_t port = 0;
-        ParseAddressWithPort(text, address, port);
-        NumericValue number = NumericValue::FromUInt64(42, true);
-        if (ParseAddressToNumber(text, number) == AddressKind::IPv6) {
-            ASSERT_EQ(number.ToUInt64(), 42U);
-        }
-        ParseIPv4WithLeadingZeros(text);
-        ParseIPv4ToHostOrder(text);
-        ParseIPv6ToValue(text);
-
-        MacPattern pattern;
-        for (int bytes = -1; bytes <= 9; ++bytes) ParseMacPattern(text, pattern, bytes);
-        if (IsMacPattern(text)) {
-            ASSERT_TRUE(ParseMacPattern(text, pattern));
-        }
-        ParseMacNumber(text);
-        IsIPv4Pattern(text);
-        ASSERT_EQ(SplitString(NormaliseIPv4Pattern(text), '.').size(), 4U);
-
-        uint16_t type = 0, second = 0;
-        uint32_t protocol = 0;
-        ParseEtherTypeKeyword(text, type, second);
-        ParseIpProtocolKeyword(text, protocol);
-        ASSERT_LE(protocol, 255U);
-        ParseAvtpSubtypeName(text);
-        for (const Wildcards wildcards : {Wildcards::No, Wildcards::Yes})
-            NormaliseEtherTypeText(text, wildcards);
-
-        std::string shown;
-        VlanSpecToDisplayText(text, shown);
-        const VlanTagInfo tags = ParseVlanSpec(text);
-        ASSERT_TRUE(tags.inner.pcp <= 7 || tags.inner.pcp == VlanTagInfo::kAny);
-        ASSERT_TRUE(tags.outer.vid <= 4095 || tags.outer.vid == VlanTagInfo::kAny);
-        ParseRTagSpec(text);
-        RTagSpecToDisplayText(text);
-
-        for (const int radix : {10, 16}) {
-            NumericValue::FromText(text, true, radix);
-            NumericValue::FromText(text, false, radix);
-        }
-        NumericValue{std::string_view(text)};
-    }
+    for (const std::string& text : OddTexts()) ASSERT_TRUE(test::ParsersHoldUp(text)) << text;
 }
 
 TEST(MACVendorLookup, NamesVendorsOnceTheListIsLoaded) {
