@@ -120,6 +120,14 @@ TEST(QuarrinUsbDevice, APortThatCannotBeOpenedAgainAfterTheIoProbeFailsTheOpen) 
     EXPECT_EQ(probes, 2);
 }
 
+TEST(QuarrinUsbDevice, ANewDeviceIsBoundAsTheProcessSays) {
+    EXPECT_FALSE(QuarrinUsbDevice::SetDefaultChannel(kControlChannel));
+    ASSERT_TRUE(QuarrinUsbDevice::SetDefaultChannel(kHidChannel));
+    const QuarrinUsbDevice device(1, 1, DeviceType::Tovel, 0);
+    QuarrinUsbDevice::SetDefaultChannel(kMainChannel);
+    EXPECT_EQ(device.GetChannel(), kHidChannel);
+}
+
 TEST(QuarrinUsbDevice, ABoundDeviceWritesToItsChannelAndReadsThemAll) {
     Rig rig;
     const auto recorder = std::make_shared<Recorder>();
