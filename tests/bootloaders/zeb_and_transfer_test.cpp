@@ -374,6 +374,12 @@ TEST_F(Talmo3, NothingIsErasedForAnOldBootloaderOrAnUnusableImage) {
     rig.bench.SetBootloaderVersion({5, 9});
     EXPECT_FALSE(rig.Make()->EnterBootloader() || rig.Update({kTalmo3Zchip, kTalmo3Schip}));
     EXPECT_EQ(rig.CountOf(Operation::Erase), 0u);
+
+    // The dravik Connect's service does not depend on its bootloader.
+    Rig connect(simulator, "DravikConnect");
+    connect.bench.SetBootloaderVersion({5, 9});
+    EXPECT_TRUE(connect.Make()->EnterBootloader() && connect.Update({kConnectZchip}));
+    EXPECT_TRUE(connect.Holds({kConnectZchip, kConnectLinux}));
 }
 
 using ImageFlasher = BootloaderTest;
