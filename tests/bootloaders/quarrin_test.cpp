@@ -190,6 +190,12 @@ TEST(QuarrinUpdate, ReportsEachStep) {
     rig.ExpectLeftUsable();
 }
 
+TEST(QuarrinUpdate, TheMainChipOfTheTalmo2KindIsChosenBeforeThatOfTheSprettKind) {
+    Rig rig;
+    EXPECT_TRUE(rig.Flash({{kZolvMchip, false}, {kSprettZchip, true}, {kSprettFchip, true}}));
+    EXPECT_THAT(reports, Not(Contains(HasSubstr("Flashing"))));
+}
+
 struct FaultCase {
     std::string name;
     ChipUpdateMap needed;
@@ -207,6 +213,10 @@ using enum MendoCommand;
 const ChipUpdateMap kSlotA = {{kZolvSlot1Mchip, true}};
 const ChipUpdateMap kZynq = {{kZolvZchip, true}};
 const FaultCase kFaultCases[] = {
+    {"MainBootloaderSilentTwice",
+     {{kZolvMchip, true}},
+     {.fault = Fault::Withhold, .chip = kZolvMpic, .command = Code(GetInfo), .times = 4},
+     "!Failed to re-enable main bootloader again."},
     {"ControlWordRefused", kZynq, At(Fault::Refuse, kZolvEndpoint, ControlWord, 1),
      "!Please Update the TalmoZolv bootloader"},
     {"EndpointSilent", kZynq, At(Fault::Withhold, kZolvEndpoint, ControlWord), "!Running TalmoZolv MPIC",
