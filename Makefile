@@ -25,9 +25,12 @@ asan tsan: ## Every test under a sanitizer
 	cmake --build --preset $@ -j $(JOBS)
 	ctest --preset $@ -j $(JOBS)
 
-fuzz: ## The readers of outside input under libFuzzer, a fixed number of runs each
+# FUZZ_SECONDS=300 lets each harness search for that long; without it each makes a few seconds' runs.
+FUZZ_SECONDS ?=
+
+fuzz: ## The readers of outside input under libFuzzer, for FUZZ_SECONDS each or a fixed number of runs
 	@tools/install-packages ci
-	cmake --preset fuzz
+	cmake --preset fuzz -DVYRDAX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
 

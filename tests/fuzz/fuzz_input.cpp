@@ -1,5 +1,6 @@
 #include "tests/fuzz/fuzz_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,16 @@ void RemoveRoot() {
 }
 
 }  // namespace
+
+std::vector<ByteView> Pieces(ByteView input) {
+    std::vector<ByteView> pieces;
+    ByteReader reader(input);
+    while (const auto length = reader.U8()) {
+        const size_t size = std::min<size_t>(*length, reader.Remaining());
+        pieces.push_back(*reader.Take(size));
+    }
+    return pieces;
+}
 
 std::string WriteInputFile(std::string_view bytes) {
     const std::filesystem::path path = Root() / "input";

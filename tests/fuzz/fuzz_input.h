@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
 
 namespace vyrdax::fuzz {
 
@@ -15,6 +18,10 @@ std::string WriteInputFile(std::string_view bytes);
 inline std::string_view AsText(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
+
+// Cuts an input into the pieces that a link delivers one at a time: each behind a byte that gives its
+// length, the last one cut short where the input ends.
+std::vector<ByteView> Pieces(ByteView input);
 
 // A broken promise of the code under test: ends the run so that the fuzzer keeps the input.
 inline void Require(bool holds) {

@@ -211,6 +211,9 @@ TEST(Iso15765RxMessage, PutsOneIdentifiersMessageTogether) {
     EXPECT_TRUE(message.AddDeviceFrame(device_frame));
     EXPECT_THAT(message.GetData(), ElementsAre(0x11, 0x22));
     EXPECT_FALSE(message.AddFrame(0x7E8, next));
+    // A single frame that promises more than it brings is no message, and leaves none of the last one.
+    const uint8_t short_single[] = {0x07, 0x33};
+    EXPECT_FALSE(message.AddFrame(0x7E8, short_single));
 }
 
 }  // namespace

@@ -64,8 +64,13 @@ TEST_F(Service, AMalformedListFailsTheWholeSearch) {
         {good + "\n" + good + "\n" + good + "\nQ80002", std::nullopt},
         {"Q80001  127.0.0.1 1", std::nullopt},
         {"Q80001 nowhere 1", std::nullopt},
-        {good + std::string(512 - good.size(), '0'), 1},
-        {good + std::string(513 - good.size(), '0'), std::nullopt},
+        {"Q80001 127.0.0.1 " + std::string(512 - good.size(), '0') + "1", 1},
+        {"Q80001 127.0.0.1 " + std::string(513 - good.size(), '0') + "1", std::nullopt},
+        // A port that is not all number, or out of range, would reach some other port.
+        {"Q80001 127.0.0.1 1x", std::nullopt},
+        {"Q80001 127.0.0.1 65536", std::nullopt},
+        {"Q80001 127.0.0.1 -1", std::nullopt},
+        {"Q80001 127.0.0.1 0", std::nullopt},
     };
     for (const auto& [list, count] : cases) {
         Replace("find", list);

@@ -17,10 +17,10 @@ bool CISO15765_2RxMessage::AddFrame(uint32_t identifier, ByteView bytes) {
         received_ = static_cast<uint32_t>(CopyBytes(bytes.subspan(2), space));
         return Complete();
     }
-    if (state_ == State::Idle && type == FrameType::Single) {
+    // A single frame that announces more than it carries would complete a message with bytes of another.
+    if (state_ == State::Idle && type == FrameType::Single && LowNibble(bytes[0]) < bytes.size()) {
         length_ = LowNibble(bytes[0]);
-        received_ = static_cast<uint32_t>(
-            CopyBytes(bytes.subspan(1).first(std::min<size_t>(length_, bytes.size() - 1)), space));
+        received_ = static_cast<uint32_t>(CopyBytes(bytes.subspan(1, length_), space));
         return true;
     }
     if (state_ == State::Collecting && type == FrameType::Consecutive) {

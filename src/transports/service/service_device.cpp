@@ -25,9 +25,7 @@ std::string Words(std::initializer_list<std::string_view> words) {
 }
 
 std::optional<os::SocketHandle> OpenStream(os::SocketHandle& command) {
-    const auto fields = SplitString(Exchange(command, "open", kListReplySize).value_or(""), ' ');
-    if (fields.size() != 2) return std::nullopt;
-    const auto endpoint = ParseEndpoint(fields[0], fields[1]);
+    const auto endpoint = ParseOpenReply(Exchange(command, "open", kListReplySize).value_or(""));
     os::SocketHandle stream(os::SocketType::Tcp);
     if (!endpoint || !stream.Connect(*endpoint)) return std::nullopt;
     stream.SetReceiveBufferSize(kStreamBufferSize);

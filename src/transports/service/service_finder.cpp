@@ -2,7 +2,6 @@
 
 #include "platform/log/text_log.h"
 #include "platform/text/number_parsing.h"
-#include "platform/text/serial_number.h"
 #include "platform/text/strings.h"
 #include "transports/flasher_finder_mutex.h"
 
@@ -20,23 +19,6 @@ void Warn(std::string_view text) {
 void ReportProblem(std::string_view title, std::string_view text) {
     constexpr uint32_t kProblemCode = 48;
     Logger::Instance().Problems().Add(title, text, kProblemCode, "N/A");
-}
-
-// A line of the list: serial number, address and port. The type is 0 for a serial number of no model.
-std::optional<DaxDevice> ParseListLine(std::string_view line) {
-    const auto fields = SplitString(line, ' ');
-    if (fields.size() != 3) return std::nullopt;
-    const auto endpoint = ParseEndpoint(fields[1], fields[2]);
-    if (!endpoint) return std::nullopt;
-
-    DaxDevice record{};
-    record.serialNumber = SerialNumberFromString(fields[0]);
-    record.deviceType = ToCode(DeviceTypeFromSerial(record.serialNumber).value_or(DeviceType::Unknown));
-    record.clientLimit = 1;
-    record.flags = DAX_DEVICE_HELD_BY_SERIAL;
-    CopyBytes(endpoint->address, record.ipv4Address);
-    record.tcpPort = endpoint->port;
-    return record;
 }
 
 }  // namespace

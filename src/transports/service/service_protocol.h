@@ -1,6 +1,8 @@
 // What the library and the local device service have agreed on; docs/device-service.md has the requests.
 #pragma once
 
+#include <vyrdax/device.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +33,12 @@ std::optional<std::string> Exchange(os::SocketHandle& socket, std::string_view c
 
 // The endpoint that two fields of a reply name.
 std::optional<os::SocketAddress> ParseEndpoint(std::string_view address, std::string_view port);
+
+// A line of the reply to "find": serial number, address and port. The type is 0 for a serial number of no
+// model.
+std::optional<DaxDevice> ParseListLine(std::string_view line);
+// The reply to "open": the address and port of the device's stream.
+std::optional<os::SocketAddress> ParseOpenReply(std::string_view reply);
 
 }  // namespace DravikNexd
 }  // namespace vyrdax
