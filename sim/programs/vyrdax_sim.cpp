@@ -41,7 +41,8 @@ void PrintHelp() {
         "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] -- COMMAND [ARG]...\n"
         "Runs COMMAND against simulated devices (by default one that has the link) and exits with its "
         "status.\n"
-        "With --load each device receives that many CAN frames a second, every fourth a CAN FD frame.");
+        "With --load each device receives that many CAN frames a second, every fourth a CAN FD frame.\n"
+        "A CAN node model (ZebIO2Tessel, DaxECU12) is put on HS CAN, where every device reaches it.");
     std::printf("\nLinks:");
     for (const LinkKind& kind : LinkKinds()) std::printf(" %s", std::string(kind.name).c_str());
     std::printf("\nModels:");
@@ -131,7 +132,13 @@ int Simulate(const Arguments& arguments) {
     const Supervisor supervisor;
     const PrivateRoot root;
     Simulator simulator;
+    uint32_t node_id = NodeOptions{}.can_id;
     for (const std::string& model : arguments.models) {
+        const SerialBlock* block = FindSerialBlock(model);
+        if (block && (block->type == DeviceType::ZebIO2Tessel || block->type == DeviceType::DaxECU12)) {
+            simulator.AddNode({.model = model, .can_id = node_id++});
+            continue;
+        }
         Device& device = simulator.Add({.model = model, .link = arguments.link});
         if (device.Type() == DeviceType::Tovel) {
             LoadStandIn(FpgaLibrary::kFileName);

@@ -213,7 +213,12 @@ TEST(CanTransportLayer, FramesMendoRequestsAndReadsTheReplies) {
     EXPECT_EQ(transport.Receive(response, 1000ms), TransactResult::Rejected);
     EXPECT_THAT(response.data, ElementsAre(0xAB, 0xCD));
     pipe.Deliver(0x1AB, {0x02, 0x77, 0x00});
-    EXPECT_EQ(transport.Receive(response, 1000ms), TransactResult::NoReply);
+    EXPECT_EQ(transport.Receive(response, 100ms), TransactResult::NoReply);
+
+    // A reply that comes after its request has given up cannot answer the next one.
+    pipe.Deliver(0x1AB, {0x03, 0x77, 0x00, 0x00});
+    ASSERT_TRUE(transport.Send(DravikBootloaderCommands::CTxCommandFrame(0x16, 0x4D), 100ms));
+    EXPECT_EQ(transport.Receive(response, 100ms), TransactResult::NoReply);
 }
 
 }  // namespace

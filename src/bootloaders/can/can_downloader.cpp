@@ -18,15 +18,10 @@ constexpr uint8_t kInBootloader = 0x01;
 constexpr uint8_t kTypeNotGiven = 0x02;
 constexpr uint8_t kScriptStopped = 0x04;
 
-constexpr uint8_t kPositiveReply = 0x10;  // added to the request's code
-constexpr uint8_t kAskValue = 0xE3;
+using namespace node_service;
 constexpr uint8_t kSerialNumber = 0x01;
 constexpr uint8_t kParameter0 = 0x00;
-constexpr uint8_t kUnlockChallenge = 0xE4;
-constexpr uint8_t kUnlockAnswer = 0xE5;
 
-constexpr Milliseconds kQuickRequest = 50ms;
-constexpr Milliseconds kRequestTimeout = 1000ms;
 constexpr Milliseconds kRestartTime = 500ms;
 
 // The node types, by the chip id that a node announces, and what the bundle holds for them.

@@ -41,6 +41,9 @@ public:
     static constexpr uint32_t kScriptAddress = 0x1000000;
     static constexpr size_t kBlockDataSize = 1056;
     static constexpr Milliseconds kScanTime = 500ms;
+    // Of a node request; the scan's questions have the quick one.
+    static constexpr Milliseconds kRequestTimeout = 1000ms;
+    static constexpr Milliseconds kQuickRequest = 50ms;
     // Type 11 holds 56 bytes of settings, type 12 358.
     static constexpr size_t kTesselSettingsSize = 56;
     static constexpr size_t kEcu12SettingsSize = 358;

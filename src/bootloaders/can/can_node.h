@@ -38,6 +38,17 @@ constexpr Error ErrorOfStatus(CanNodeStatus status) {
 
 inline constexpr uint32_t kNoCanNode = 0xFFFFFFFF;
 
+// The requests of a node's services. A positive reply starts with the request's code + kPositiveReply.
+namespace node_service {
+inline constexpr uint8_t kReadSettings = 0xE0;
+inline constexpr uint8_t kWriteSettings = 0xE2;
+inline constexpr uint8_t kAskValue = 0xE3;  // then 1 for the serial number, 0 for parameter 0
+inline constexpr uint8_t kUnlockChallenge = 0xE4;
+inline constexpr uint8_t kUnlockAnswer = 0xE5;
+inline constexpr uint8_t kCommand = 0xE6;
+inline constexpr uint8_t kPositiveReply = 0x10;
+}  // namespace node_service
+
 struct CanNodeRecord {
     uint32_t can_id = kNoCanNode;  // the identifier it announces with, and receives on
     uint32_t serial = kNoCanNode;  // its own, or can_id + serial_base

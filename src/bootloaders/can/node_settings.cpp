@@ -4,18 +4,11 @@
 namespace vyrdax {
 namespace {
 
-constexpr uint8_t kReadSettings = 0xE0;
-constexpr uint8_t kWriteSettings = 0xE2;
-constexpr uint8_t kAskValue = 0xE3;
-constexpr uint8_t kCommand = 0xE6;
-constexpr uint8_t kPositiveReply = 0x10;
+using namespace node_service;
 
 constexpr uint16_t kSettingsVersion = 5;
 constexpr uint16_t kSettingsEnd = 0xFFFF;
 constexpr size_t kSettingsReplyHeader = 7;  // code, version, length, end mark
-
-constexpr Milliseconds kRequestTimeout = 1000ms;
-constexpr Milliseconds kQuickRequest = 50ms;
 
 std::optional<size_t> SettingsSize(DeviceType type) {
     if (type == DeviceType::ZebIO2Tessel) return CDravik3GCANDownloader::kTesselSettingsSize;
