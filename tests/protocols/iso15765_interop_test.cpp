@@ -1,10 +1,8 @@
-// The ISO 15765-2 channel against an independent stack: scapy's soft socket, bridged over UDP on the
-// loopback address.
-#include <arpa/inet.h>
+// The ISO 15765-2 channel against an independent stack: scapy's soft socket, bridged over a local socket.
 #include <gmock/gmock.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,29 +17,31 @@ namespace {
 
 constexpr uint32_t kChannelTransmitId = 0x1CDA0123;
 constexpr uint32_t kChannelReceiveId = 0x0CDA0123;
-constexpr size_t kDatagramSize = 13;
+constexpr size_t kPacketSize = 13;
 
-// A pipe whose network is a UDP socket: each datagram is one frame of the peer.
-class UdpPipe final : public IDravikPipe {
+// A pipe whose network is a sequenced-packet socket: each packet is one frame of the peer.
+class LocalPipe final : public IDravikPipe {
 public:
-    UdpPipe() : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    LocalPipe() : listener_(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)) {
+        const sockaddr_un address = Address();
+        // An abstract name is as long as the length given says.
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + Name().size());
+        EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), length), 0);
+        EXPECT_EQ(listen(listener_, 1), 0);
     }
-    ~UdpPipe() override { close(socket_); }
+    ~LocalPipe() override {
+        close(socket_);
+        close(listener_);
+    }
 
-    uint16_t Port() const { return port_; }
+    // In the abstract namespace, so that it vanishes with this process.
+    std::string Name() const { return "vyrdax-isotp-" + std::to_string(getpid()); }
 
-    // Waits for the peer's first datagram, which tells where it is.
     bool AwaitPeer() {
-        pollfd ready{.fd = socket_, .events = POLLIN, .revents = 0};
+        pollfd ready{.fd = listener_, .events = POLLIN, .revents = 0};
         if (poll(&ready, 1, 30'000) != 1) return false;
-        uint8_t hello[16];
-        socklen_t length = sizeof peer_;
-        return recvfrom(socket_, hello, sizeof hello, 0, reinterpret_cast<sockaddr*>(&peer_), &length) > 0;
+        socket_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        return socket_ >= 0;
     }
 
     bool Open() override { return true; }
@@ -50,9 +50,9 @@ public:
     bool Authenticate() override { return true; }
 
     bool ReadMessages() override {
-        uint8_t datagram[64];
-        for (ssize_t size; (size = recv(socket_, datagram, sizeof datagram, MSG_DONTWAIT)) > 0;) {
-            ByteReader reader(ByteView(datagram, static_cast<size_t>(size)));
+        uint8_t packet[64];
+        for (ssize_t size; (size = recv(socket_, packet, sizeof packet, MSG_DONTWAIT)) > 0;) {
+            ByteReader reader(ByteView(packet, static_cast<size_t>(size)));
             const auto identifier = reader.U32Be();
             const auto count = reader.U8();
             const auto data = reader.Take(8);
@@ -68,16 +68,20 @@ public:
     void ClearMessages() override { messages_.clear(); }
 
     bool Transmit(const DaxMessage& message) override {
-        const Bytes datagram =
+        const Bytes packet =
             ByteWriter().U32Be(message.arbitrationId).U8(message.dataLength).Append(message.data).Take();
-        return sendto(socket_, datagram.data(), kDatagramSize, 0, reinterpret_cast<const sockaddr*>(&peer_),
-                      sizeof peer_) == static_cast<ssize_t>(kDatagramSize);
+        return send(socket_, packet.data(), kPacketSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kPacketSize);
     }
 
 private:
-    int socket_;
-    uint16_t port_ = 0;
-    sockaddr_in peer_{};
+    sockaddr_un Address() const {
+        sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+        Name().copy(address.sun_path + 1, sizeof address.sun_path - 1);
+        return address;
+    }
+
+    int listener_;
+    int socket_ = -1;
     std::vector<DaxMessage> messages_;
 };
 
@@ -88,11 +92,10 @@ Bytes Message(size_t length) {
 }
 
 TEST(Iso15765Interop, ExchangesMessagesOfEveryLengthWithScapy) {
-    UdpPipe pipe;
-    const std::string command = "/usr/bin/python3 '" +
-                                (SourceDir() / "tests/protocols/isotp_peer.py").string() + "' " +
-                                std::to_string(pipe.Port()) + " " + std::to_string(kChannelReceiveId) + " " +
-                                std::to_string(kChannelTransmitId);
+    LocalPipe pipe;
+    const std::string command =
+        "/usr/bin/python3 '" + (SourceDir() / "tests/protocols/isotp_peer.py").string() + "' " + pipe.Name() +
+        " " + std::to_string(kChannelReceiveId) + " " + std::to_string(kChannelTransmitId);
     FILE* peer = popen(command.c_str(), "r");
     ASSERT_NE(peer, nullptr);
     ASSERT_TRUE(pipe.AwaitPeer());

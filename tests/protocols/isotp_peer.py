@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """An independent ISO 15765-2 peer for the channel's tests: scapy's soft socket, with block size 0 and
-STmin 0, on CAN frames that travel as UDP datagrams on the loopback address.
+STmin 0, on CAN frames that travel over a local socket.
 
-Usage: isotp_peer.py PORT TX_ID RX_ID. Each message received is answered with its bytes XOR 0x5A; the
-message b"end" ends the peer. A datagram is a frame: identifier (u32, big-endian), byte count, 8 bytes."""
+Usage: isotp_peer.py SOCKET TX_ID RX_ID, where SOCKET is the name of a sequenced-packet socket in the
+abstract namespace. Each message received is answered with its bytes XOR 0x5A; the message b"end", or the
+end of the socket, ends the peer. A packet is a frame: identifier (u32, big-endian), byte count, 8 bytes."""
 
 import os
 import select
@@ -23,21 +24,23 @@ from scapy.supersocket import SuperSocket  # noqa: E402
 FRAME = struct.Struct(">IB8s")
 
 
-class UdpCanSocket(SuperSocket):
-    """CAN frames to and from the test, one datagram each."""
+class LocalCanSocket(SuperSocket):
+    """CAN frames to and from the test, one packet each: none is lost, and a full socket makes the
+    sender wait."""
 
-    def __init__(self, port):
-        self.ins = self.outs = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.ins.bind(("127.0.0.1", 0))
-        self.ins.connect(("127.0.0.1", port))
-        self.ins.send(b"hello")
+    def __init__(self, name):
+        self.ins = self.outs = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.ins.connect("\0" + name)
 
     def send(self, x):
         data = bytes(x.data)
         return self.outs.send(FRAME.pack(x.identifier, len(data), data.ljust(8, b"\0")))
 
     def recv(self, x=None):
-        identifier, count, data = FRAME.unpack(self.ins.recv(64))
+        packet = self.ins.recv(64)
+        if not packet:
+            os._exit(4)  # the test has gone
+        identifier, count, data = FRAME.unpack(packet)
         return CAN(identifier=identifier, flags="extended", length=count, data=data[:count])
 
     @staticmethod
@@ -46,10 +49,11 @@ class UdpCanSocket(SuperSocket):
 
 
 def main():
-    port, tx_id, rx_id = (int(argument, 0) for argument in sys.argv[1:4])
+    name = sys.argv[1]
+    tx_id, rx_id = (int(argument, 0) for argument in sys.argv[2:4])
     # A test that dies must not leave the peer behind.
     threading.Timer(300, lambda: os._exit(3)).start()
-    with ISOTPSoftSocket(UdpCanSocket(port), tx_id=tx_id, rx_id=rx_id, bs=0, stmin=0) as peer:
+    with ISOTPSoftSocket(LocalCanSocket(name), tx_id=tx_id, rx_id=rx_id, bs=0, stmin=0) as peer:
         while True:
             message = peer.recv()
             if message is None:
