@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: build demo test asan tsan fuzz format lint clean
+.PHONY: build demo bench test asan tsan fuzz format lint clean
 
 build: ## The release tree, in build/release
 	@tools/install-packages build
@@ -14,6 +14,12 @@ demo: ## The example program against a simulated device
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target vyrdax-demo vyrdax-sim development_bundle
 	build/release/bin/vyrdax-sim --load 20 -- build/release/bin/vyrdax-demo
+
+bench: ## The speed figures, each against a bare loop that moves the same bytes (see README.md)
+	@tools/install-packages build
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target vyrdax-bench
+	build/release/bin/vyrdax-bench
 
 test: build ## Every test
 	@tools/install-packages test

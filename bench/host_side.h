@@ -1,0 +1,42 @@
+// The benchmark's host process: it reaches the simulated devices only through the library's C interface,
+// measures each figure against its floor, and prints one line "NAME VALUE" for each.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "bench/control_line.h"
+#include "bench/host_library.h"
+#include "bench/simulator_side.h"
+
+namespace vyrdax::bench {
+
+// What every measurement works with.
+struct Bench {
+    HostLibrary& library;
+    ControlLine& control;
+    int floor;  // a TCP connection to the simulator's floor peer
+    // In the simulator's order, by which the requests name them.
+    std::array<DaxDevice, kFleetSize> devices;
+};
+
+// The fleet's device `index`, opened; throws when it cannot be.
+DaxHandle OpenDevice(Bench& bench, int index);
+void CloseDevice(Bench& bench, DaxHandle handle);
+
+void Report(const char* name, double value);
+// Of a sample that is not empty.
+double Median(std::vector<double> values);
+// Beside the figures, on standard error: what a figure was made of.
+void Note(const char* name, double value);
+
+// Each measures its figures and reports them. The device is open and idle.
+void MeasureTraffic(Bench& bench, DaxHandle handle);
+// Opens the rest of the fleet and closes it again.
+void MeasureFleet(Bench& bench, DaxHandle first);
+void MeasureBundle(Bench& bench);
+
+// `--host DESCRIPTOR`: the control line's end.
+int RunHostSide(int control_descriptor);
+
+}  // namespace vyrdax::bench
