@@ -1,12 +1,12 @@
 #include "firmware/bundle/bundle_reader.h"
 
-#include <mbedtls/sha1.h>
 #include <mbedtls/x509_crt.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
+#include "firmware/bundle/background_sha1.h"
 #include "firmware/bundle/bundle_format.h"
 #include "firmware/images/image_table.h"
 #include "platform/os/large_block.h"
@@ -16,29 +16,21 @@ namespace {
 
 using Status = FirmwareLoaderStatus;
 using Detail = FirmwareLoadDetail;
-using Digest = std::array<uint8_t, 20>;
+using Digest = BackgroundSha1::Digest;
 
 // Small enough to be hashed while it is still in the processor's cache.
 constexpr size_t kChunkSize = size_t{256} * 1024;
 
-// Passes everything that it reads through SHA-1.
+// Passes everything that it reads through SHA-1, which hashes the images on a thread of its own while the
+// rest of the file is read.
 class HashingReader {
 public:
-    explicit HashingReader(BundleSource& source) : source_(source) {
-        mbedtls_sha1_init(&sha1_);
-        mbedtls_sha1_starts_ret(&sha1_);
-    }
-    HashingReader(const HashingReader&) = delete;
-    HashingReader& operator=(const HashingReader&) = delete;
-    ~HashingReader() { mbedtls_sha1_free(&sha1_); }
+    explicit HashingReader(BundleSource& source) : source_(source) {}
 
+    // Hashes a copy: the caller may reuse the place of `bytes`.
     bool ReadExact(MutableByteView bytes) {
-        while (!bytes.empty()) {
-            const MutableByteView chunk = bytes.first(std::min(bytes.size(), kChunkSize));
-            if (!source_.ReadExact(chunk)) return false;
-            mbedtls_sha1_update_ret(&sha1_, chunk.data(), chunk.size());
-            bytes = bytes.subspan(chunk.size());
-        }
+        if (!source_.ReadExact(bytes)) return false;
+        sha1_.AddCopy(bytes);
         return true;
     }
 
@@ -68,26 +60,27 @@ public:
             if (memory_) unused_ = {memory_.get(), Remaining()};
         }
         if (length > unused_.size()) return std::nullopt;
-        const MutableByteView block = unused_.first(length);
+        MutableByteView block = unused_.first(length);
         unused_ = unused_.subspan(length);
-        if (!ReadExact(block)) return std::nullopt;
-        return ImageBuffer(memory_, block);
+        const ImageBuffer image(memory_, block);
+        for (; !block.empty(); block = block.subspan(std::min(block.size(), kChunkSize))) {
+            const MutableByteView chunk = block.first(std::min(block.size(), kChunkSize));
+            if (!source_.ReadExact(chunk)) return std::nullopt;
+            sha1_.AddLasting(chunk);
+        }
+        return image;
     }
 
-    Digest DigestSoFar() const {
-        mbedtls_sha1_context copy = sha1_;
-        Digest digest{};
-        mbedtls_sha1_finish_ret(&copy, digest.data());
-        return digest;
-    }
+    Digest DigestSoFar() { return sha1_.DigestSoFar(); }
 
     uint64_t Remaining() const { return source_.Remaining(); }
 
 private:
     BundleSource& source_;
-    mbedtls_sha1_context sha1_{};
     std::shared_ptr<uint8_t> memory_;
     MutableByteView unused_;
+    // Before the memory goes, the thread that reads it has ended.
+    BackgroundSha1 sha1_;
 };
 
 class Certificate {
