@@ -38,7 +38,7 @@ std::string WriteLargeBundle() {
     tools::AddDevelopmentImages(bundle);
     const auto key = ReadWholeTextFile(VYRDAX_BENCH_BUNDLE_KEY);
     if (!key) throw std::runtime_error("cannot read the development key");
-    const std::string path = std::string(std::getenv("VYRDAX_ROOT")) + "/large-bundle.bin";
+    std::string path = std::string(std::getenv("VYRDAX_ROOT")) + "/large-bundle.bin";
     const Bytes signed_bundle = bundle.Sign(*key);
     if (signed_bundle.size() < kBundleSize || !WriteWholeFile(path, signed_bundle)) {
         throw std::runtime_error("cannot write " + path);

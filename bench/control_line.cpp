@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/whole_transfers.h"
+
 namespace vyrdax::bench {
 
 int64_t ControlLine::Ask(const char* format, ...) {
@@ -37,7 +39,9 @@ void ControlLine::SendV(const char* format, va_list arguments) {
         throw std::runtime_error("a request is too long");
     }
     request[length] = '\n';
-    WriteAll(request, static_cast<size_t>(length) + 1);
+    if (!WriteAll(descriptor_, request, static_cast<size_t>(length) + 1)) {
+        throw std::runtime_error("the control line is broken");
+    }
 }
 
 std::optional<const char*> ControlLine::NextRequest() {
@@ -48,17 +52,7 @@ std::optional<const char*> ControlLine::NextRequest() {
 void ControlLine::Answer(int64_t value) {
     char answer[32];
     const int length = std::snprintf(answer, sizeof answer, "%lld\n", static_cast<long long>(value));
-    WriteAll(answer, static_cast<size_t>(length));
-}
-
-void ControlLine::WriteAll(const char* text, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(descriptor_, text, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw std::runtime_error("the control line is broken");
-        text += written;
-        length -= static_cast<size_t>(written);
-    }
+    WriteAll(descriptor_, answer, static_cast<size_t>(length));
 }
 
 bool ControlLine::ReadLine() {

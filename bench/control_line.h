@@ -25,8 +25,7 @@ public:
     void Answer(int64_t value);
 
 private:
-    void SendV(const char* format, va_list arguments);
-    void WriteAll(const char* text, size_t length);
+    void SendV(const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
     // The next line of input into line_, or false at its end.
     bool ReadLine();
 

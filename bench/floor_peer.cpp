@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/whole_transfers.h"
 #include "messages/wire/message_frame.h"
 #include "sim/bus.h"
 
@@ -68,7 +69,7 @@ bool FloorPeer::SendBurst(size_t count) {
         burst_ = EncodedReceivedFrames(count);
         burst_frames_ = count;
     }
-    return WriteAll(burst_.data(), burst_.size());
+    return WriteAll(connection_, burst_.data(), burst_.size());
 }
 
 int64_t FloorPeer::TakeTransmitted(size_t bytes, size_t frame_size) {
@@ -97,31 +98,12 @@ int64_t FloorPeer::Echo(size_t rounds, size_t frame_size) {
     const std::vector<uint8_t> answer = EncodedReceivedFrames(1);
     if (frame_size > input_.size()) return -1;
     for (size_t round = 0; round < rounds; ++round) {
-        if (!ReadAll(input_.data(), frame_size) || !WriteAll(answer.data(), answer.size())) return -1;
+        if (!ReadAll(connection_, input_.data(), frame_size) ||
+            !WriteAll(connection_, answer.data(), answer.size())) {
+            return -1;
+        }
     }
     return static_cast<int64_t>(rounds);
-}
-
-bool FloorPeer::WriteAll(const uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = send(connection_, bytes, length, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool FloorPeer::ReadAll(uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t count = read(connection_, bytes, length);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes += count;
-        length -= static_cast<size_t>(count);
-    }
-    return true;
 }
 
 }  // namespace vyrdax::bench

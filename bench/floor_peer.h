@@ -31,9 +31,6 @@ public:
     int64_t Echo(size_t rounds, size_t frame_size);
 
 private:
-    bool WriteAll(const uint8_t* bytes, size_t length);
-    bool ReadAll(uint8_t* bytes, size_t length);
-
     int listener_ = -1;
     int connection_ = -1;
     uint16_t port_ = 0;

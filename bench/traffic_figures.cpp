@@ -11,6 +11,7 @@
 #include "bench/host_side.h"
 #include "bench/numbered_reader.h"
 #include "bench/process_usage.h"
+#include "bench/whole_transfers.h"
 #include "messages/wire/message_frame.h"
 
 namespace vyrdax::bench {
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kBurst = 10'000;
 constexpr int kWarmBursts = 5;
 constexpr int kBursts = 300;
+constexpr int kTurns = 3;
 constexpr uint32_t kTxBatch = 1'000;
 constexpr int kTxBatches = 2'000;
 constexpr int kRoundTrips = 2'000;
@@ -47,15 +49,6 @@ std::vector<uint8_t> EncodedTransmitFrames(uint32_t count) {
     }
     bytes.resize(used);
     return bytes;
-}
-
-void WriteAll(int descriptor, const uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = send(descriptor, bytes, length, MSG_NOSIGNAL);
-        if (written <= 0) throw std::runtime_error("the floor's connection broke");
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
 }
 
 // The bare loop: reads the floor's connection and fills a record from each frame, all of one size.
@@ -89,13 +82,8 @@ private:
     std::vector<DaxMessage> records_;
 };
 
-// Records a second, and whether every one came in order.
-struct RxRun {
-    double rate;
-    uint64_t faults;
-};
-
-RxRun ReceiveBursts(Bench& bench, NumberedReader& reader, int bursts) {
+// Records a second. The reader counts those that did not come in order.
+double ReceiveBursts(Bench& bench, NumberedReader& reader, int bursts) {
     const auto start = Clock::now();
     const uint64_t first = reader.Next();
     for (int burst = 0; burst < bursts; ++burst) {
@@ -104,7 +92,7 @@ RxRun ReceiveBursts(Bench& bench, NumberedReader& reader, int bursts) {
         const auto began = Clock::now();
         while (reader.Next() < target && SecondsSince(began) < kGiveUp) reader.Take(kPatience);
     }
-    return {static_cast<double>(reader.Next() - first) / SecondsSince(start), reader.Faults()};
+    return static_cast<double>(reader.Next() - first) / SecondsSince(start);
 }
 
 double FloorReceive(Bench& bench, FloorReader& reader, int bursts) {
@@ -116,23 +104,27 @@ double FloorReceive(Bench& bench, FloorReader& reader, int bursts) {
     return static_cast<double>(kBurst) * bursts / SecondsSince(start);
 }
 
+// The floor and the library take turns, so that a machine that is busy for a while weighs on both alike.
 void MeasureReceiving(Bench& bench, DaxHandle handle) {
     FloorReader floor(bench.floor, bench.control.Ask("rx-frame-size"));
-    FloorReceive(bench, floor, kWarmBursts);
-    const double floor_rate = FloorReceive(bench, floor, kBursts);
-
     NumberedReader reader(bench.library, handle, bench.control.Ask("sent 0"));
+    FloorReceive(bench, floor, kWarmBursts);
     ReceiveBursts(bench, reader, kWarmBursts);
-    const RxRun run = ReceiveBursts(bench, reader, kBursts);
+    std::vector<double> floor_rates;
+    std::vector<double> rates;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        floor_rates.push_back(FloorReceive(bench, floor, kBursts / kTurns));
+        rates.push_back(ReceiveBursts(bench, reader, kBursts / kTurns));
+    }
 
     StartCountingAllocations();
     ReceiveBursts(bench, reader, 1);
     const uint64_t allocations = StopCountingAllocations();
 
-    Note("rx_floor_records_per_second", floor_rate);
-    Note("rx_records_per_second", run.rate);
-    Note("rx_faults", static_cast<double>(run.faults));
-    Report("rx_ratio", run.faults == 0 ? run.rate / floor_rate : 0);
+    Note("rx_floor_records_per_second", Median(floor_rates));
+    Note("rx_records_per_second", Median(rates));
+    Note("rx_faults", static_cast<double>(reader.Faults()));
+    Report("rx_ratio", reader.Faults() == 0 ? Median(rates) / Median(floor_rates) : 0);
     Report("rx_allocations", static_cast<double>(allocations) * 10'000 / kBurst);
 }
 
@@ -149,7 +141,10 @@ void MeasureTransmitting(Bench& bench, DaxHandle handle) {
     const std::vector<uint8_t> batch = EncodedTransmitFrames(kTxBatch);
     const auto floor_start = Clock::now();
     bench.control.Send("floor-tx %zu %zu", batch.size() * kTxBatches, batch.size() / kTxBatch);
-    for (int i = 0; i < kTxBatches; ++i) WriteAll(bench.floor, batch.data(), batch.size());
+    for (int i = 0; i < kTxBatches; ++i) {
+        if (!WriteAll(bench.floor, batch.data(), batch.size()))
+            throw std::runtime_error("the floor's connection broke");
+    }
     const int64_t floor_records = bench.control.Receive();
     const double floor_rate = static_cast<double>(floor_records) / SecondsSince(floor_start);
 
@@ -181,11 +176,9 @@ void MeasureRoundTrip(Bench& bench, DaxHandle handle) {
     bench.control.Send("floor-echo %d %zu", kRoundTrips, frame.size());
     for (int i = 0; i < kRoundTrips; ++i) {
         const auto start = Clock::now();
-        WriteAll(bench.floor, frame.data(), frame.size());
-        for (size_t held = 0; held < answer_size;) {
-            const ssize_t count = read(bench.floor, answer.data() + held, answer_size - held);
-            if (count <= 0) throw std::runtime_error("the floor's connection broke");
-            held += static_cast<size_t>(count);
+        if (!WriteAll(bench.floor, frame.data(), frame.size()) ||
+            !ReadAll(bench.floor, answer.data(), answer_size)) {
+            throw std::runtime_error("the floor's connection broke");
         }
         floor_times.push_back(SecondsSince(start));
     }
