@@ -36,6 +36,7 @@
 #include <vyrdax/firmware.h>
 #include <vyrdax/handle.h>
 #include <vyrdax/iso15765.h>
+#include <vyrdax/j2534.h>
 #include <vyrdax/library.h>
 #include <vyrdax/message.h>
 #include <vyrdax/networks.h>

@@ -7,7 +7,9 @@
 #include "sim/quarrin/fpga.h"
 #include "sim/quarrin/zolv_boards.h"
 #include "sim/topics/device_clock.h"
+#include "sim/topics/hardware.h"
 #include "sim/topics/identity.h"
+#include "sim/topics/script_engine.h"
 #include "sim/topics/settings_store.h"
 #include "sim/topics/status.h"
 #include "sim/topics/traffic.h"
@@ -17,8 +19,10 @@ namespace vyrdax::sim {
 
 void InstallTopics(Device& device) {
     device.Get<DeviceClock>();
+    device.Get<Hardware>();
     device.Get<Identity>();
     device.Get<MendoMode>();
+    device.Get<ScriptEngine>();
     device.Get<SettingsStore>();
     device.Get<Status>();
     device.Get<Traffic>();

@@ -90,6 +90,104 @@ public:
     LibraryVersion GetDLLVersionEx() override;
     std::optional<std::string> GetStoredFirmwareInfo(DeviceType type) override;
 
+    // script.cpp
+    bool ScriptLoad(ByteView script, uint32_t location) override;
+    bool RovlScriptLoad(uint32_t location) override;
+    bool ScriptClear(uint32_t location) override;
+    bool ScriptStart(uint32_t location) override;
+    bool ScriptStop() override;
+    std::optional<bool> ScriptGetScriptStatus() override;
+    std::optional<size_t> ScriptGetScriptStatusEx(std::span<uint32_t> words) override;
+    bool ScriptStartFBlock(uint16_t index) override;
+    bool ScriptStopFBlock(uint16_t index) override;
+    std::optional<uint16_t> ScriptGetFBlockStatus(uint16_t index) override;
+    std::optional<double> ScriptReadAppSignal(uint32_t index) override;
+    bool ScriptWriteAppSignal(uint32_t index, double value) override;
+    bool ScriptWriteRxMessage(uint16_t index, const DaxMessage& filter, const DaxMessage& mask) override;
+    bool ScriptClearRxMessage(uint16_t index, NetworkId network) override;
+    bool EnableBriskletUsbFilter(bool on) override;
+    bool ISO15765_EnableNetworks(uint32_t networks) override;
+    bool ISO15765_DisableNetworks() override;
+    bool DownloadISO15765_2_TXScript() override;
+    bool ClearISO15765_2_TxScript() override;
+    bool Disable_ISO15765_2() override;
+    bool ISO15765_TransmitMessage(NetworkId network, const DaxIso15765TxMessage& message) override;
+    bool ISO15765_TransmitMessageEx(NetworkId network, const DaxIso15765TxMessageEx& message) override;
+    bool ScriptWriteISO15765_2_RxMessage(uint16_t index, const DaxIso15765RxMessage& definition) override;
+    std::optional<DaxIso15765RxMessage> ScriptReadISO15765_2_RxMessage(uint32_t index) override;
+    bool ClearISO15765_2_FlowCtlID(uint32_t index) override;
+    bool ClearAllISO15765_2_FlowCtlIDs() override;
+    void SetISO15765RxParameters(NetworkId network,
+                                 const std::optional<Iso15765RxParameters>& parameters) override;
+    std::optional<Iso15765Status> GetISO15765Status(NetworkId network, bool clear_transmit,
+                                                    bool clear_receive) override;
+
+    // storage.cpp
+    std::optional<size_t> ReadSDCard(uint32_t sector, MutableByteView data) override;
+    bool WriteSDCard(uint32_t sector, ByteView data) override;
+    // Zeros where nothing was read.
+    bool ReadSDCardEx(uint8_t kind, uint32_t sector, MutableByteView data, bool wait) override;
+    bool WriteSDCardEx(uint8_t kind, uint32_t sector, ByteView data, bool wait) override;
+    std::optional<DaxDiskDetails> RequestDiskDetails() override;
+    bool RequestDiskFormat(const DaxDiskFormat& format) override;
+    std::optional<DaxDiskFormatProgress> RequestDiskFormatProgress() override;
+    bool RequestDiskFormatCancel() override;
+    bool RequestDiskRangeOperation(uint32_t operation, uint64_t first, uint64_t count) override;
+    std::optional<DaxClockTime> GetRTC() override;
+    bool SetRTC(const DaxClockTime& time) override;
+    bool SendHWTimeRequest() override;
+    std::optional<uint64_t> ReceiveHWTimeResponse(Milliseconds timeout) override;
+
+    // hardware.cpp
+    std::optional<std::string> GetPCBSerialNumber() override;
+    std::optional<uint64_t> GetIMEI() override;
+    std::optional<size_t> GetDeviceStatus(MutableByteView status) override;
+    std::set<uint32_t> GetSupportedNetworks() override;
+    bool IsDeviceFeatureSupported(uint32_t feature) override;
+    bool SetActiveSerialNumber(uint32_t serial_number) override;
+    bool SetSafeBootMode(uint8_t mode) override;
+    std::vector<DaxMacAddress> GetMacAddrList() override;
+    std::optional<DaxAdapterInfo> GetMiniportAdapterInfo() override;
+    bool ReadorWritePHYSettings(std::span<DaxPhyAccess> accesses) override;
+    std::optional<DaxGptpStatus> GetGPTPStatus() override;
+    bool StartDHCPServer(NetworkId network, const DhcpServerRequest& request) override;
+    bool StopDHCPServer(NetworkId network) override;
+    bool WriteMACsecConfig(const DaxMacsecConfig& config, NetworkId network) override;
+    bool EnableDOIPLine(bool on) override;
+    bool RequestEnterSleepMode(uint16_t delay_ms, uint16_t mode) override;
+    bool SetBackupPowerEnabled(bool on) override;
+    std::optional<bool> GetBackupPowerEnabled() override;
+    std::optional<bool> GetBackupPowerReady() override;
+    bool EnableBusVoltageMonitor(bool on) override;
+    std::optional<uint32_t> GetBusVoltage() override;
+    bool RequestSetDravikMiscIO(const MiscIoRequest& request) override;
+    bool SetLedProperty(uint32_t led, uint32_t property, uint32_t value) override;
+    std::optional<UartWritten> UartWrite(uint32_t port, ByteView data) override;
+    std::optional<size_t> UartRead(uint32_t port, MutableByteView data) override;
+    std::optional<uint32_t> UartGetBaudrate(uint32_t port) override;
+    bool UartSetBaudrate(uint32_t port, uint32_t baud_rate) override;
+    bool SetSPIPortKey(uint8_t port, ByteView key) override;
+    std::optional<bool> CheckSPIPortKey(uint8_t port) override;
+    bool ClearSPIPortKey(uint8_t port) override;
+    std::optional<uint32_t> EnableBitSmash(const BitSmashRequest& request) override;
+    bool DisableBitSmash() override;
+    std::optional<uint64_t> GetA2BSequenceChartSize() override;
+    bool ReadA2BSequenceChart(MutableByteView chart) override;
+    bool wBMSManagerWriteLock(uint8_t manager, bool lock) override;
+    bool wBMSManagerReset(uint8_t manager) override;
+    bool SendTextApi(std::string_view command) override;
+    std::optional<size_t> GetTextApi(std::span<char> text, Milliseconds timeout) override;
+    std::optional<uint8_t> GenericAPISendCommand(GenericApiTarget target, uint8_t command,
+                                                 ByteView data) override;
+    std::optional<GenericApiData> GenericAPIReadData(GenericApiTarget target, MutableByteView data) override;
+    std::optional<GenericApiStatus> GenericAPIGetStatus(GenericApiTarget target) override;
+    std::optional<size_t> GetLogDataStream(MutableByteView data) override;
+    bool WriteExtendedValue(ExtendedValueKey key, double value) override;
+    std::optional<uint64_t> ReadExtendedValue(ExtendedValueKey key) override;
+
+    // j2534.cpp
+    int J2534Cmd(MutableByteView record, uint64_t* value) override;
+
     // A real device is flashed from files through a driver of its own, never through an open object.
     bool FlashFirmwareFiles(const ChipUpdateMap&, const ChipImagePaths&, DaxReflashCallback,
                             DaxFlashStatusCallback) override {
@@ -113,6 +211,8 @@ private:
     CDaxBaseCANNodeFactory node_factory_{driver_};
     // The unit whose settings block and features are meant.
     std::atomic<uint32_t> active_channel_ = kMainChannel;
+    // Whether a J2534 layer drives the device.
+    std::atomic<bool> j2534_flag_ = false;
 
     std::mutex staging_mutex_;
     std::vector<DaxMessage> staging_;  // changes places with the driver's receive buffer at each read-out

@@ -59,6 +59,77 @@ enum class ExtendedCommand : uint16_t {
 
     // Defined by this library: from 0x100.
     ComponentVersions = 0x100,
+    SetActiveSerialNumber = 0x101,
+    FeatureList = 0x102,
+
+    // The script engine.
+    ScriptLoad = 0x110,
+    ScriptClear = 0x111,
+    ScriptStart = 0x112,
+    ScriptStop = 0x113,
+    ScriptStatus = 0x114,
+    FunctionBlockStart = 0x115,
+    FunctionBlockStop = 0x116,
+    FunctionBlockStatus = 0x117,
+    AppSignalRead = 0x118,
+    AppSignalWrite = 0x119,
+    ScriptRxFilter = 0x11A,
+    ScriptUsbFilter = 0x11B,
+
+    // ISO 15765-2 on the device.
+    Iso15765Networks = 0x120,
+    Iso15765TxScript = 0x121,
+    Iso15765Transmit = 0x122,
+    Iso15765RxWrite = 0x123,
+    Iso15765RxRead = 0x124,
+    Iso15765FlowControlClear = 0x125,
+    Iso15765RxParameters = 0x126,
+    Iso15765Status = 0x127,
+
+    // Clock and storage.
+    RtcRead = 0x130,
+    RtcWrite = 0x131,
+    SectorRead = 0x132,
+    SectorWrite = 0x133,
+    DiskRange = 0x134,
+
+    // Ethernet.
+    PhyAccess = 0x140,
+    GptpStatus = 0x141,
+    MacsecConfig = 0x142,
+    DoipLine = 0x143,
+    PhyVersion = 0x144,
+    PhyFlash = 0x145,
+
+    // The rest of the hardware.
+    Sleep = 0x150,
+    BackupPower = 0x151,
+    BusVoltageMonitor = 0x152,
+    BusVoltage = 0x153,
+    MiscIo = 0x154,
+    Led = 0x155,
+    SpiKeySet = 0x156,
+    SpiKeyCheck = 0x157,
+    SpiKeyClear = 0x158,
+    BitSmash = 0x159,
+    A2bChartSize = 0x15A,
+    A2bChartRead = 0x15B,
+    WbmsLock = 0x15C,
+    WbmsReset = 0x15D,
+    UartWrite = 0x15E,
+    UartRead = 0x15F,
+    UartBaudRate = 0x160,
+    UartSetBaudRate = 0x161,
+
+    // The firmware's own interfaces.
+    GenericSend = 0x170,
+    GenericRead = 0x171,
+    GenericStatus = 0x172,
+    TextSend = 0x173,
+    TextRead = 0x174,
+    LogRead = 0x175,
+    ExtendedValueWrite = 0x176,
+    ExtendedValueRead = 0x177,
 };
 
 // How a device judged a command. A value that is not listed is a failure too.

@@ -1,0 +1,83 @@
+#include "driver/operations/ethernet_operations.h"
+
+#include <algorithm>
+
+#include "driver/operations/request.h"
+#include "platform/os/network_services.h"
+#include "platform/os/socket.h"
+
+namespace vyrdax {
+namespace {
+
+constexpr Milliseconds kPhyWait = 2000ms;
+
+}  // namespace
+
+bool ReadWritePHYSettings(cvyrDravik& driver, std::span<DaxPhyAccess> accesses) {
+    if (accesses.empty() || accesses.size() > DAX_MAX_PHY_ACCESSES) return false;
+    ByteWriter data;
+    data.U16Le(static_cast<uint16_t>(accesses.size()));
+    for (const DaxPhyAccess& access : accesses) data.Append(BytesOf(access));
+
+    const Answer answer =
+        driver.Commands().Request(ExtendedCommand::PhyAccess, data.View(), {.timeout = kPhyWait});
+    ByteReader reader = answer.Read();
+    std::vector<DaxPhyAccess> done(accesses.size());
+    for (DaxPhyAccess& access : done) access = reader.Record<DaxPhyAccess>().value_or(DaxPhyAccess{});
+    if (!answer.Ok() || !reader.Ok()) return false;
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        if (!accesses[i].write) accesses[i].value = done[i].value;
+    }
+    return true;
+}
+
+std::optional<DaxGptpStatus> GetGPTPStatus(cvyrDravik& driver) {
+    return driver.Commands().Request(ExtendedCommand::GptpStatus).Read().Record<DaxGptpStatus>();
+}
+
+bool StartDHCPServer(cvyrDravik& driver, NetworkId network_id, const DhcpServerRequest& request) {
+    ByteWriter data;
+    data.U16Le(static_cast<uint16_t>(network_id));
+    for (const std::string_view text : {request.server_address, request.netmask, request.gateway,
+                                        request.first_address, request.last_address}) {
+        const auto address = os::ParseIpv4(text);
+        if (!address) return false;
+        data.Append(*address);
+    }
+    data.U8(request.replace).U32Le(static_cast<uint32_t>(request.lease.count()));
+    return Ask(driver, ExtendedCommand::StartDhcpServer, data.View());
+}
+
+bool StopDHCPServer(cvyrDravik& driver, NetworkId network_id) {
+    return Ask(driver, ExtendedCommand::StopDhcpServer,
+               ByteWriter().U16Le(static_cast<uint16_t>(network_id)).View());
+}
+
+bool WriteMACsecConfig(cvyrDravik& driver, const DaxMacsecConfig& config, NetworkId network_id) {
+    const auto port = driver.GetDevicePort();
+    const uint32_t index = port ? port->GetMacsecPortIndex(network_id) : kNoMacsecPort;
+    if (index == kNoMacsecPort) return false;
+    return Ask(driver, ExtendedCommand::MacsecConfig,
+               ByteWriter().U8(static_cast<uint8_t>(index)).Append(BytesOf(config)).View());
+}
+
+bool EnableDOIPLine(cvyrDravik& driver, bool on) {
+    return Ask(driver, ExtendedCommand::DoipLine, ByteWriter().U8(on).View());
+}
+
+std::optional<DaxAdapterInfo> GetMiniportAdapterInfo(cvyrDravik& driver) {
+    const MacBytes mac = driver.Info().GetMainMacAddress();
+    if (std::ranges::all_of(mac, [](uint8_t byte) { return byte == 0; })) return std::nullopt;
+    const auto adapters = os::ListNetworkAdapters();
+    if (!adapters) return std::nullopt;
+    const auto adapter = std::ranges::find_if(*adapters, [&](const os::NetworkAdapter& candidate) {
+        return std::ranges::equal(candidate.mac, mac);
+    });
+    if (adapter == adapters->end()) return std::nullopt;
+    DaxAdapterInfo info{.interfaceIndex = adapter->index};
+    std::ranges::copy(adapter->mac, info.macAddress);
+    adapter->name.copy(info.name, sizeof info.name - 1);
+    return info;
+}
+
+}  // namespace vyrdax

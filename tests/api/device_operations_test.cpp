@@ -1,0 +1,439 @@
+// The device operations through the C interface, against a simulated device that keeps what it is told.
+#include <cstring>
+
+#include "api/handle_registry.h"
+#include "driver/built_in_script.h"
+#include "sim/application.h"
+#include "sim/topics/hardware.h"
+#include "sim/topics/script_engine.h"
+#include "tests/api/api_fixture.h"
+
+namespace vyrdax::test {
+namespace {
+
+using testing::ElementsAre;
+
+class DeviceOperations : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        handle = Open();
+    }
+
+    sim::Device::Locked<sim::Hardware> Hardware() { return simulation->Get<sim::Hardware>(); }
+    sim::Device::Locked<sim::ScriptEngine> Scripts() { return simulation->Get<sim::ScriptEngine>(); }
+
+    void Refuse(ExtendedCommand command) {
+        simulation->Get<sim::Application>()->On(
+            command, [](const sim::Request& request) { request.Judge(CommandStatus::Failed); });
+    }
+
+    DaxHandle handle = 0;
+};
+
+TEST_F(DeviceOperations, AScriptIsLoadedStartedWatchedAndCleared) {
+    std::vector<uint8_t> script(10'000);
+    for (size_t i = 0; i < script.size(); ++i) script[i] = static_cast<uint8_t>(i);
+    int32_t running = 7;
+
+    EXPECT_EQ(vyrdaxScriptStart(handle, 1), 0);  // nothing is loaded there
+    ASSERT_EQ(vyrdaxScriptLoad(handle, script.data(), static_cast<uint32_t>(script.size()), 1), 1);
+    EXPECT_EQ(Scripts()->scripts.at(1), Bytes(script.begin(), script.end()));
+    EXPECT_EQ(vyrdaxScriptStart(handle, 1), 1);
+    EXPECT_EQ(vyrdaxScriptGetScriptStatus(handle, &running), 1);
+    EXPECT_EQ(running, 1);
+
+    uint32_t words[80] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(vyrdaxScriptGetScriptStatusEx(handle, words, 80, &count), 1);
+    EXPECT_EQ(count, 66u);
+    EXPECT_EQ(vyrdaxScriptGetScriptStatusEx(handle, words, 2, &count), 1);
+    EXPECT_EQ(count, 2u);
+
+    EXPECT_EQ(vyrdaxScriptStartFBlock(handle, 3), 1);
+    int32_t status = 0;
+    EXPECT_EQ(vyrdaxScriptGetFBlockStatus(handle, 3, &status), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(vyrdaxScriptStopFBlock(handle, 3), 1);
+    EXPECT_EQ(vyrdaxScriptGetFBlockStatus(handle, 3, &status), 1);
+    EXPECT_EQ(status, 0);
+
+    EXPECT_EQ(vyrdaxScriptWriteAppSignal(handle, 4, 2.5), 1);
+    double value = 0;
+    EXPECT_EQ(vyrdaxScriptReadAppSignal(handle, 4, &value), 1);
+    EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(vyrdaxScriptReadAppSignal(handle, 5, &value), 0);
+
+    EXPECT_EQ(vyrdaxScriptStop(handle), 1);
+    EXPECT_EQ(vyrdaxScriptGetScriptStatus(handle, &running), 1);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(vyrdaxScriptClear(handle, 1), 1);
+    EXPECT_TRUE(Scripts()->scripts.empty());
+}
+
+TEST_F(DeviceOperations, AScriptLocationThatTheModelLacksIsRefusedWithoutAsking) {
+    EXPECT_EQ(vyrdaxScriptStart(handle, 6), 0);
+    EXPECT_EQ(LastError(handle), Error::InvalidScriptLocation);
+    EXPECT_EQ(simulation->Get<sim::Application>()->Count(ExtendedCommand::ScriptStart), 0u);
+}
+
+TEST_F(DeviceOperations, TheBuiltInScriptNeedsABuildThatCarriesOne) {
+#ifdef VYRDAX_BUILTIN_SCRIPT_BYTES
+    EXPECT_EQ(vyrdaxRovlScriptLoad(handle, 1), 1);
+    EXPECT_EQ(Scripts()->scripts.at(1).size(), 2048u);
+#else
+    EXPECT_EQ(vyrdaxRovlScriptLoad(handle, 1), 0);
+    EXPECT_TRUE(Scripts()->scripts.empty());
+#endif
+}
+
+TEST_F(DeviceOperations, ReceiveFiltersAndTheUsbFilterReachTheScript) {
+    DaxMessage filter{};
+    DaxMessage mask{};
+    filter.networkIdLow = DAX_NETWORK_HS_CAN;
+    filter.arbitrationId = 0x7E0;
+    mask.arbitrationId = 0x7FF;
+    EXPECT_EQ(vyrdaxScriptWriteRxMessage(handle, 2, &filter, &mask), 1);
+    ASSERT_TRUE(Scripts()->rx_filters.contains(2));
+    EXPECT_EQ(ByteReader(Scripts()->rx_filters.at(2)).Skip(8).U32Le(), 0x7E0u);
+    EXPECT_EQ(vyrdaxScriptClearRxMessage(handle, 2, DAX_NETWORK_HS_CAN), 1);
+    EXPECT_EQ(vyrdaxScriptClearRxMessage(handle, 2, DAX_NETWORK_HS_CAN), 0);
+
+    EXPECT_EQ(vyrdaxEnableBriskletUsbFilter(handle, 1), 1);
+    EXPECT_TRUE(Scripts()->usb_filter);
+}
+
+TEST_F(DeviceOperations, Iso15765DefinitionsReadBackAndTheTxScriptSaysWhetherThisCallSwitchedIt) {
+    EXPECT_EQ(vyrdaxISO15765_EnableNetworks(handle, 0x3), 1);
+    EXPECT_EQ(Scripts()->iso_networks, 0x3u);
+    EXPECT_EQ(vyrdaxDownloadISO15765_2_TXScript(handle), 1);
+    EXPECT_EQ(vyrdaxDownloadISO15765_2_TXScript(handle), 0);  // on already
+
+    const DaxIso15765RxMessage definition{.networkId = DAX_NETWORK_HS_CAN,
+                                          .id = 0x7E8,
+                                          .idMask = 0x7FF,
+                                          .flowControlId = 0x7E0,
+                                          .blockSize = 8,
+                                          .separationTime = 2};
+    EXPECT_EQ(vyrdaxISO15765_ReceiveMessage(handle, 5, &definition), 1);
+    DaxIso15765RxMessage read{};
+    EXPECT_EQ(vyrdaxScriptReadISO15765_2_RxMessage(handle, 5, &read), 1);
+    EXPECT_EQ(std::memcmp(&read, &definition, sizeof read), 0);
+    EXPECT_EQ(vyrdaxClearISO15765_2_FlowCtlID(handle, 5), 1);
+    EXPECT_EQ(vyrdaxScriptReadISO15765_2_RxMessage(handle, 5, &read), 0);
+
+    DaxIso15765TxMessage message{.id = 0x7E0, .flowControlId = 0x7E8, .length = 20};
+    message.networkId = 99;  // not read
+    EXPECT_EQ(vyrdaxISO15765_TransmitMessage(handle, DAX_NETWORK_HS_CAN, &message, 0), 1);
+    ASSERT_EQ(Scripts()->iso_transmitted.size(), 1u);
+    EXPECT_EQ(Scripts()->iso_transmitted[0].size(), 16u + 20);
+    EXPECT_EQ(ByteReader(Scripts()->iso_transmitted[0]).U16Le(), DAX_NETWORK_HS_CAN);
+
+    uint32_t transmit = 9;
+    uint32_t receive = 9;
+    vyrdaxGetISO15765Status(handle, DAX_NETWORK_HS_CAN, 1, 0, &transmit, &receive);
+    EXPECT_EQ(transmit, 1u);
+    EXPECT_EQ(receive, 0u);
+    vyrdaxGetISO15765Status(handle, DAX_NETWORK_HS_CAN, 0, 0, &transmit, &receive);
+    EXPECT_EQ(transmit, 0u);
+
+    EXPECT_EQ(vyrdaxDisable_ISO15765_2(handle), 1);
+    EXPECT_FALSE(Scripts()->iso_tx_script);
+    EXPECT_EQ(vyrdaxDownloadISO15765_2_TXScript(handle), 1);
+}
+
+TEST_F(DeviceOperations, Iso15765ReceptionIsSetAndAFailureGoesToTheErrorQueue) {
+    DaxMessage filter{};
+    DaxMessage flow_control{};
+    vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 1, &filter, &flow_control, 100, 8, 1);
+    EXPECT_TRUE(Scripts()->iso_rx_parameters.contains(DAX_NETWORK_HS_CAN));
+    vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 0, nullptr, nullptr, 0, 0, 0);
+    EXPECT_FALSE(Scripts()->iso_rx_parameters.contains(DAX_NETWORK_HS_CAN));
+
+    Refuse(ExtendedCommand::Iso15765RxParameters);
+    vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 0, nullptr, nullptr, 0, 0, 0);
+    EXPECT_THAT(QueuedErrors(handle), testing::Contains(Error::SendFailed));
+}
+
+TEST_F(DeviceOperations, TheClockKeepsWhatWasSetAndCountsYearsFrom2000) {
+    const DaxClockTime time{.second = 5, .minute = 6, .hour = 7, .day = 8, .month = 9, .year = 24};
+    EXPECT_EQ(vyrdaxSetRTC(handle, &time), 1);
+    EXPECT_EQ(Hardware()->rtc_year, 2024);
+    DaxClockTime read{};
+    EXPECT_EQ(vyrdaxGetRTC(handle, &read), 1);
+    EXPECT_EQ(std::memcmp(&read, &time, sizeof read), 0);
+
+    Hardware()->has_rtc = false;
+    DaxClockTime untouched{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(vyrdaxGetRTC(handle, &untouched), 0);
+    EXPECT_EQ(untouched.year, 6);
+}
+
+TEST_F(DeviceOperations, SectorsReadBackAndNoMoreThanOneSectorIsHandedOut) {
+    std::vector<uint8_t> written(DAX_SECTOR_SIZE);
+    for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_EQ(vyrdaxWriteSDCard(handle, 42, written.data()), 1);
+
+    std::vector<uint8_t> read(DAX_SECTOR_SIZE + 16, 0xEE);
+    uint32_t length = 0;
+    EXPECT_EQ(vyrdaxReadSDCard(handle, 42, read.data(), &length), 1);
+    EXPECT_EQ(length, DAX_SECTOR_SIZE);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), read.begin()));
+
+    // A device that sends more than a sector.
+    simulation->Get<sim::Application>()->On(ExtendedCommand::SectorRead, [](const sim::Request& request) {
+        request.Reply(Bytes(DAX_SECTOR_SIZE + 100, 0x11));
+    });
+    EXPECT_EQ(vyrdaxReadSDCard(handle, 42, read.data(), &length), 1);
+    EXPECT_EQ(length, DAX_SECTOR_SIZE);
+    EXPECT_EQ(read[DAX_SECTOR_SIZE], 0xEE);
+}
+
+TEST_F(DeviceOperations, AFailedSectorReadLeavesZerosNotTheLastSector) {
+    const auto device = FindDaxObject(handle);
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> written(64, 0x5A);
+    ASSERT_TRUE(device->WriteSDCardEx(2, 1, written, true));
+    std::vector<uint8_t> read(64);
+    ASSERT_TRUE(device->ReadSDCardEx(2, 1, read, true));
+    EXPECT_EQ(read, written);
+
+    Refuse(ExtendedCommand::SectorRead);
+    EXPECT_FALSE(device->ReadSDCardEx(2, 1, read, true));
+    EXPECT_EQ(read, std::vector<uint8_t>(64, 0));
+}
+
+TEST_F(DeviceOperations, ADiskIsFormattedToTheEnd) {
+    DaxDiskDetails details{};
+    ASSERT_EQ(vyrdaxRequestDiskDetails(handle, &details), 1);
+    EXPECT_EQ(details.diskCount, 2u);
+    EXPECT_EQ(details.disks[0].flags, uint32_t{DAX_DISK_PRESENT});
+
+    const DaxDiskFormat format{.layout = DAX_DISK_LAYOUT_MIRRORED, .disks = 0x3};
+    ASSERT_EQ(vyrdaxRequestDiskFormat(handle, &format), 1);
+    DaxDiskFormatProgress progress{};
+    ASSERT_EQ(vyrdaxRequestDiskFormatProgress(handle, &progress), 1);
+    EXPECT_EQ(progress.state, DAX_FORMAT_RUNNING);
+    EXPECT_EQ(progress.sectorsRemaining, 2u << 20);
+    EXPECT_EQ(vyrdaxRequestDiskFormatCancel(handle), 1);
+    ASSERT_EQ(vyrdaxRequestDiskFormatProgress(handle, &progress), 1);
+    EXPECT_EQ(progress.state, DAX_FORMAT_IDLE);
+
+    Hardware()->disks.disks[0].sectorCount = 1500;
+    const DaxDiskFormat first_only{.layout = DAX_DISK_LAYOUT_SPANNED, .disks = 0x1};
+    ASSERT_EQ(vyrdaxRequestDiskFormat(handle, &first_only), 1);
+    while (vyrdaxRequestDiskFormatProgress(handle, &progress) == 1 && progress.state == DAX_FORMAT_RUNNING) {
+    }
+    ASSERT_EQ(vyrdaxRequestDiskDetails(handle, &details), 1);
+    EXPECT_EQ(details.layout, uint32_t{DAX_DISK_LAYOUT_SPANNED});
+    EXPECT_EQ(details.disks[0].flags, uint32_t{DAX_DISK_PRESENT | DAX_DISK_FORMATTED});
+}
+
+TEST_F(DeviceOperations, PhyRegistersAreWrittenAndReadInOrder) {
+    DaxPhyAccess accesses[] = {{.write = 1, .phyAddress = 1, .registerAddress = 9, .value = 0x1234},
+                               {.write = 0, .phyAddress = 1, .registerAddress = 9, .value = 0},
+                               {.write = 0, .phyAddress = 2, .registerAddress = 9, .value = 0xFFFF}};
+    EXPECT_EQ(vyrdaxReadWritePHYSettings(handle, accesses, 0, 3), 1);
+    EXPECT_EQ(accesses[1].value, 0x1234);
+    EXPECT_EQ(accesses[2].value, 0);
+    EXPECT_EQ(vyrdaxReadWritePHYSettings(handle, accesses, 0, 0), 0);
+    EXPECT_EQ(vyrdaxReadWritePHYSettings(handle, accesses, 0, DAX_MAX_PHY_ACCESSES + 1), 0);
+}
+
+TEST_F(DeviceOperations, DhcpServersStartStopAndAreReplacedOnlyWhenAsked) {
+    const auto start = [&](const char* server, uint8_t replace) {
+        return vyrdaxStartDHCPServer(handle, DAX_NETWORK_ETHERNET, server, "255.255.255.0", "10.0.0.1",
+                                     "10.0.0.100", "10.0.0.200", replace, 3600);
+    };
+    EXPECT_EQ(start("10.0.0.1", 0), 1);
+    EXPECT_EQ(Hardware()->dhcp_servers.at(DAX_NETWORK_ETHERNET).lease_seconds, 3600u);
+    EXPECT_EQ(start("10.0.0.2", 0), 0);
+    EXPECT_EQ(start("10.0.0.2", 1), 1);
+    EXPECT_EQ(start("10.0.0.300", 1), 0);
+    EXPECT_EQ(vyrdaxStopDHCPServer(handle, DAX_NETWORK_ETHERNET), 1);
+    EXPECT_EQ(vyrdaxStopDHCPServer(handle, DAX_NETWORK_ETHERNET), 0);
+}
+
+TEST_F(DeviceOperations, EthernetStatusAndSwitches) {
+    DaxGptpStatus gptp{};
+    EXPECT_EQ(vyrdaxGetGPTPStatus(handle, &gptp), 1);
+    EXPECT_EQ(gptp.synchronised, 1);
+    EXPECT_EQ(vyrdaxEnableDOIPLine(handle, 1), 1);
+    EXPECT_TRUE(Hardware()->doip_line);
+
+    DaxMacAddress addresses[DAX_MAX_MAC_ADDRESSES];
+    EXPECT_GE(vyrdaxGetMacAddrList(handle, addresses), 1);
+
+    DaxMacsecConfig config{.enable = 1, .keyLength = 16};
+    EXPECT_EQ(vyrdaxWriteMACsecConfig(handle, &config, sizeof config, DAX_NETWORK_HS_CAN),
+              0);  // no MACsec there
+    EXPECT_TRUE(Hardware()->macsec.empty());
+}
+
+TEST_F(DeviceOperations, MacsecGoesToThePortOfTheNetwork) {
+    const DaxHandle zeb = OpenNew("ZebTarn3");
+    DaxMacsecConfig config{.enable = 1, .keyLength = 16, .associationNumber = 2};
+    EXPECT_EQ(vyrdaxWriteMACsecConfig(zeb, &config, sizeof config, DAX_NETWORK_ETHERNET), 1);
+    EXPECT_EQ(simulation[1].Get<sim::Hardware>()->macsec.at(1).associationNumber, 2);
+    EXPECT_EQ(vyrdaxWriteMACsecConfig(zeb, &config, sizeof config - 1, DAX_NETWORK_ETHERNET), 0);
+}
+
+TEST_F(DeviceOperations, PowerLinesAndLights) {
+    EXPECT_EQ(vyrdaxRequestEnterSleepMode(handle, 500, 2), 1);
+    EXPECT_EQ(Hardware()->sleep, std::make_pair(uint16_t{500}, uint16_t{2}));
+    EXPECT_EQ(vyrdaxSetBackupPowerEnabled(handle, 1), 1);
+    EXPECT_TRUE(Hardware()->backup_power);
+
+    uint32_t millivolts = 0;
+    EXPECT_EQ(vyrdaxGetBusVoltage(handle, &millivolts), 0);  // the monitor is off
+    EXPECT_EQ(vyrdaxEnableBusVoltageMonitor(handle, 1), 1);
+    EXPECT_EQ(vyrdaxGetBusVoltage(handle, &millivolts), 1);
+    EXPECT_EQ(millivolts, 12'600u);
+
+    EXPECT_EQ(vyrdaxRequestSetDravikMiscIO(handle, 0x3, 0x1, 0x1, 0, 0, 0x2), 1);
+    EXPECT_EQ(vyrdaxRequestSetDravikMiscIO(handle, 0x2, 0x0, 0x0, 0x2, 0, 0), 1);
+    EXPECT_THAT(Hardware()->misc_io, ElementsAre(0x3, 0x1, 0x1, 0x2, 0, 0));
+
+    EXPECT_EQ(vyrdaxSetLedProperty(handle, 1, 2, 3), 1);
+    EXPECT_EQ(Hardware()->leds.at({1, 2}), 3u);
+}
+
+TEST_F(DeviceOperations, AUartHearsWhatItSendsAtTheRateThatWasSet) {
+    EXPECT_EQ(vyrdaxUartSetBaudrate(handle, 1, 9600), 1);
+    uint32_t baud_rate = 0;
+    EXPECT_EQ(vyrdaxUartGetBaudrate(handle, 1, &baud_rate), 1);
+    EXPECT_EQ(baud_rate, 9600u);
+
+    const uint8_t sent[] = {'h', 'e', 'l', 'l', 'o'};
+    uint64_t written = 0;
+    EXPECT_EQ(vyrdaxUartWrite(handle, 1, sent, sizeof sent, &written, nullptr), 1);
+    EXPECT_EQ(written, sizeof sent);
+    uint8_t received[3] = {};
+    uint64_t count = 0;
+    EXPECT_EQ(vyrdaxUartRead(handle, 1, received, sizeof received, &count, nullptr), 1);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(vyrdaxUartRead(handle, 1, received, sizeof received, &count, nullptr), 1);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(received[1], 'o');
+    EXPECT_EQ(vyrdaxUartRead(handle, 2, received, sizeof received, &count, nullptr), 1);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(DeviceOperations, SpiKeysAreSetCheckedAndCleared) {
+    const uint8_t key[DAX_SPI_KEY_SIZE] = {1, 2, 3};
+    uint8_t is_set = 9;
+    EXPECT_EQ(vyrdaxCheckSPIPortKey(handle, 1, &is_set), 1);
+    EXPECT_EQ(is_set, 0);
+    EXPECT_EQ(vyrdaxSetSPIPortKey(handle, 1, key, sizeof key), 1);
+    EXPECT_EQ(vyrdaxSetSPIPortKey(handle, 1, key, sizeof key - 1), 0);
+    EXPECT_EQ(vyrdaxCheckSPIPortKey(handle, 1, &is_set), 1);
+    EXPECT_EQ(is_set, 1);
+    EXPECT_EQ(vyrdaxClearSPIPortKey(handle, 1), 1);
+    EXPECT_EQ(vyrdaxCheckSPIPortKey(handle, 1, &is_set), 1);
+    EXPECT_EQ(is_set, 0);
+}
+
+TEST_F(DeviceOperations, BitSmashA2bAndWbms) {
+    uint32_t status = 9;
+    EXPECT_EQ(vyrdaxEnableBitSmash(handle, DAX_NETWORK_HS_CAN, 10, 2, 1, 5, 0x100, 0x7FF, &status), 1);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(vyrdaxDisableBitSmash(handle), 1);
+    EXPECT_EQ(vyrdaxDisableBitSmash(handle), 0);  // disarmed already
+
+    Hardware()->a2b_chart = Bytes(5000, 0x42);
+    uint64_t size = 0;
+    EXPECT_EQ(vyrdaxGetA2BSequenceChartSize(handle, &size), 1);
+    EXPECT_EQ(size, 5000u);
+    std::vector<uint8_t> chart(5000);
+    EXPECT_EQ(vyrdaxReadA2BSequenceChart(handle, chart.data(), 4999), 0);
+    EXPECT_EQ(vyrdaxReadA2BSequenceChart(handle, chart.data(), chart.size()), 1);
+    EXPECT_EQ(chart, std::vector<uint8_t>(5000, 0x42));
+
+    EXPECT_EQ(vyrdaxwBMSManagerWriteLock(handle, 1, 1), 1);
+    EXPECT_TRUE(Hardware()->wbms_locked.contains(1));
+    EXPECT_EQ(vyrdaxwBMSManagerReset(handle, 1), 1);
+    EXPECT_EQ(Hardware()->wbms_resets.at(1), 1u);
+}
+
+TEST_F(DeviceOperations, TheFirmwaresInterfacesAnswer) {
+    const uint8_t data[] = {7, 8, 9};
+    uint8_t status = 9;
+    EXPECT_EQ(vyrdaxGenericAPISendCommand(handle, 1, 0, 0x21, data, sizeof data, &status), 1);
+    EXPECT_EQ(status, 0);
+    uint8_t command = 0;
+    uint8_t read[8] = {};
+    uint32_t length = sizeof read;
+    EXPECT_EQ(vyrdaxGenericAPIReadData(handle, 1, 0, &command, read, &length), 1);
+    EXPECT_EQ(command, 0x21);
+    EXPECT_EQ(length, 3u);
+    length = 2;
+    EXPECT_EQ(vyrdaxGenericAPIReadData(handle, 1, 0, &command, read, &length), 0);  // does not fit
+    uint8_t finished = 0;
+    EXPECT_EQ(vyrdaxGenericAPIGetStatus(handle, 1, 0, &command, &status, &finished), 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(vyrdaxGenericAPIGetStatus(handle, 2, 0, &command, &status, &finished), 0);
+
+    EXPECT_EQ(vyrdaxSendTextApi(handle, "ver", 3), 1);
+    char text[32] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(vyrdaxGetTextApi(handle, text, sizeof text, &count, 0), 1);
+    EXPECT_EQ(std::string(text, count), "OK ver\n");
+
+    Hardware()->log_data = {1, 2, 3, 4};
+    uint8_t log[3] = {};
+    EXPECT_EQ(vyrdaxGetLogDataStream(handle, log, sizeof log, &count), 1);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(vyrdaxGetLogDataStream(handle, log, sizeof log, &count), 1);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(DeviceOperations, DeviceFactsAndSwitchesWithoutAnExport) {
+    const auto device = FindDaxObject(handle);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->WriteExtendedValue({.kind = 1, .index = 2}, 300.0));
+    EXPECT_EQ(device->ReadExtendedValue({.kind = 1, .index = 2}), 300u);
+    EXPECT_EQ(device->ReadExtendedValue({.kind = 1, .index = 3}), std::nullopt);
+    EXPECT_TRUE(device->RequestDiskRangeOperation(1, 0, 10));  // a Talmo3 has no disks to ask
+
+    EXPECT_TRUE(vyrdaxSetActiveSerialNumber(handle, 1234));
+    EXPECT_EQ(Hardware()->active_serial_number, 1234u);
+    EXPECT_EQ(vyrdaxSetSafeBootMode(handle, 1), 1);
+    EXPECT_EQ(Hardware()->safe_boot_mode, 1);
+
+    uint32_t supported = 9;
+    EXPECT_EQ(vyrdaxIsDeviceFeatureSupported(handle, 2, &supported), 1);
+    EXPECT_EQ(supported, 1u);
+    EXPECT_EQ(vyrdaxIsDeviceFeatureSupported(handle, 1, &supported), 0);
+    EXPECT_EQ(supported, 0u);
+
+    char serial[32] = {};
+    uint64_t size = sizeof serial;
+    EXPECT_EQ(vyrdaxGetPCBSerialNumber(handle, serial, &size), 1);
+    EXPECT_EQ(std::string(serial).substr(0, 3), "SIM");
+    size = std::strlen(serial);
+    EXPECT_EQ(vyrdaxGetPCBSerialNumber(handle, serial, &size), 0);
+    EXPECT_EQ(size, std::strlen(serial) + 1);
+
+    uint32_t networks[DAX_MAX_NETWORKS];
+    uint32_t count = 0;
+    EXPECT_EQ(vyrdaxGetSupportedNetworks(handle, networks, &count), 1);
+    EXPECT_GT(count, 0u);
+}
+
+TEST_F(DeviceOperations, SilenceAndARefusalAreFailuresThatLeaveOutputsAlone) {
+    const auto application = simulation->Get<sim::Application>();
+    application->Ignore(ExtendedCommand::BusVoltage);
+    application->On(ExtendedCommand::GptpStatus,
+                    [](const sim::Request& request) { request.Reply(Bytes(23)); });
+    Hardware()->voltage_monitor = true;
+
+    uint32_t millivolts = 77;
+    EXPECT_EQ(vyrdaxGetBusVoltage(handle, &millivolts), 0);
+    EXPECT_EQ(millivolts, 77u);
+    DaxGptpStatus gptp{.linkDelayNanoseconds = 5};
+    EXPECT_EQ(vyrdaxGetGPTPStatus(handle, &gptp), 0);  // an answer too short for the record
+    EXPECT_EQ(gptp.linkDelayNanoseconds, 5u);
+}
+
+}  // namespace
+}  // namespace vyrdax::test
