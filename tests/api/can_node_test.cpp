@@ -28,8 +28,9 @@ protected:
         ApiTest::TearDown();
     }
 
+    // Beyond its first 32 bytes a node's record keeps what the host had in it.
     std::vector<DaxDevice> FindNodes(const DaxNodeOptions* options = &kOnHsCan) {
-        std::vector<DaxDevice> records(8);
+        std::vector<DaxDevice> records(8, DaxDevice{.flags = 0xEEEE});
         int32_t count = static_cast<int32_t>(records.size());
         EXPECT_EQ(vyrdaxFindDaxDevicesEx(0, records.data(), &count, options), 1);
         records.resize(static_cast<size_t>(count));
@@ -79,6 +80,7 @@ TEST_F(CanNodes, AreListedInOrderOfTheirIdentifiersWithWhatTheyAnnounce) {
     EXPECT_EQ(records[1].firmwareMajor, tools::kDevelopmentVersion[0]);
     EXPECT_EQ(records[1].firmwareMinor, tools::kDevelopmentVersion[1]);
     EXPECT_EQ(records[1].statusFlag, 0u);
+    EXPECT_EQ(records[1].flags, 0xEEEEu);
 
     // A search fills no more records than it is given.
     DaxDevice one{};

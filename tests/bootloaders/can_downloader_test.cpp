@@ -221,5 +221,19 @@ TEST(CanTransportLayer, FramesMendoRequestsAndReadsTheReplies) {
     EXPECT_EQ(transport.Receive(response, 100ms), TransactResult::NoReply);
 }
 
+TEST(CanBootloadableDeviceFinder, ListsTheNodesThatAnnounceTheirBootloader) {
+    const FastClock clock;
+    MemoryPipe pipe;
+    pipe.Deliver(0x123, {0x07, 0xF9, 1, 2, 0, 0, 0xFF, 0x4D});
+    pipe.Deliver(0x124, {0x07, 0x01, 1, 2, 0, 0, 0xFF, 0x4D});  // runs its application
+    pipe.Deliver(0x1FFFFFFF, {0x07, 0xF8});
+    CCANBootloadableDeviceFinder finder(pipe);
+    const auto found = finder.Find();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->GetDescription(), "CAN 3G Device: 123");
+    EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF));
+    EXPECT_FALSE(pipe.open);
+}
+
 }  // namespace
 }  // namespace vyrdax::test
