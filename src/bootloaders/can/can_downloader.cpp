@@ -47,6 +47,13 @@ uint32_t SerialBase(DeviceType type) {
     return block ? SerialNumberFromString(block->first_serial) : 0;
 }
 
+// A node's answer to the query, heard on the network, not sent by the device itself.
+bool IsAnnounce(const DaxMessage& record, NetworkId network) {
+    return (record.status & DAX_STATUS_TRANSMITTED) == 0 && (record.status & DAX_STATUS_EXTENDED_ID) != 0 &&
+           GetMessageNetworkId(record) == network && record.dataLength == sizeof record.data &&
+           record.data[0] == kAnnounceMarker && record.data[6] == kAnnounceEnd;
+}
+
 CanNodeRecord NodeOfAnnounce(const DaxMessage& record) {
     const uint8_t flags = record.data[1];
     const uint8_t chip_id = record.data[7];
@@ -223,12 +230,7 @@ void CDravik3GCANDownloader::CollectAnnounces() {
     const Deadline deadline(kScanTime);
     while (!deadline.Expired()) {
         for (const DaxMessage& record : Poll()) {
-            if ((record.status & DAX_STATUS_TRANSMITTED) == 0 &&
-                (record.status & DAX_STATUS_EXTENDED_ID) != 0 && GetMessageNetworkId(record) == network_ &&
-                record.dataLength == sizeof record.data && record.data[0] == kAnnounceMarker &&
-                record.data[6] == kAnnounceEnd) {
-                nodes_.push_back(NodeOfAnnounce(record));
-            }
+            if (IsAnnounce(record, network_)) nodes_.push_back(NodeOfAnnounce(record));
         }
     }
 }
