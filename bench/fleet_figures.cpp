@@ -23,7 +23,8 @@ constexpr uint32_t kPatience = 100;  // ms
 
 struct LoadRun {
     double seconds_per_record;
-    uint64_t lost;  // skipped, repeated, out of order or never arrived
+    uint64_t lost;     // skipped, repeated, out of order or never arrived
+    double rate_each;  // records a second that each device delivered, on the average
 };
 
 // One thread reads each device until it has had every frame that the device sent, or is told to give up.
@@ -78,13 +79,15 @@ LoadRun RunLoad(Bench& bench, const std::vector<DaxHandle>& handles, std::chrono
     for (const auto& reader : readers) reader->Finish();
     const double processor = ProcessorSeconds() - processor_before;
 
-    LoadRun run{.seconds_per_record = 0, .lost = 0};
+    LoadRun run{.seconds_per_record = 0, .lost = 0, .rate_each = 0};
     uint64_t taken = 0;
     for (const auto& reader : readers) {
         run.lost += reader->Lost();
         taken += reader->Taken();
     }
     run.seconds_per_record = processor / static_cast<double>(std::max<uint64_t>(taken, 1));
+    run.rate_each = static_cast<double>(taken) / static_cast<double>(handles.size()) /
+                    std::chrono::duration<double>(span).count();
     return run;
 }
 
@@ -115,6 +118,7 @@ void MeasureFleet(Bench& bench, DaxHandle first) {
     Note("single_lost", static_cast<double>(single.lost));
     Note("single_cpu_microseconds_per_record", single.seconds_per_record * 1e6);
     Note("fleet_cpu_microseconds_per_record", fleet.seconds_per_record * 1e6);
+    Note("fleet_records_per_second_each", fleet.rate_each);
     Report("fleet_lost", static_cast<double>(fleet.lost));
     Report("fleet_cpu_ratio", fleet.seconds_per_record / single.seconds_per_record);
 }

@@ -47,10 +47,15 @@ public:
         if (command == "rate")
             device.Get<sim::Load>()->Start({.frames_per_second = static_cast<uint32_t>(second)});
         if (command == "stop") device.Get<sim::Load>()->Stop();
-        if (command == "echo") device.Get<sim::Traffic>()->SetEcho(second != 0);
+        if (command == "echo") {
+            device.Get<sim::Traffic>()->SetEcho(second != 0);
+            return 1;
+        }
         if (command == "transmitted")
             return static_cast<int64_t>(device.Get<sim::Traffic>()->TransmitCount());
-        return static_cast<int64_t>(device.Get<sim::Load>()->SentCount());
+        // What changed the load answers, too, with the number of the next frame.
+        const bool known = command == "sent" || command == "burst" || command == "rate" || command == "stop";
+        return known ? static_cast<int64_t>(device.Get<sim::Load>()->SentCount()) : -1;
     }
 
     // After the answer: the floor's burst follows its request, as a device's load does.
