@@ -160,6 +160,7 @@ void CanNode::Serve(ByteView message) {
         case kAskValue:
             return ServeValue(reader.U8().value_or(0xFF));
         case kChallenge:
+            if (fault == NodeFault::NoUnlock) return;
             if (!os::FillRandom(challenge_)) ++challenge_[0];
             return SendMessage(ByteWriter().U8(kChallenge + kPositive).Append(challenge_).View());
         case kAnswer:

@@ -22,6 +22,7 @@ enum class NodeFault {
     NoFlowControl,  // ignores first frames
     NoBlockReply,   // takes blocks without a word
     RejectBlocks,   // answers 7F to every block
+    NoUnlock,       // does not answer the unlock's first request
 };
 
 class CanNode final : public Topic {

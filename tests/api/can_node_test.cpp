@@ -199,6 +199,18 @@ TEST_F(CanNodes, ReportTheirFailuresAsLastErrors) {
     EXPECT_TRUE(FindNodes().empty());
 }
 
+TEST_F(CanNodes, ANodeThatWillNotBeUnlockedFailsItsUpdateAndLeavesTheParentsTrafficAlone) {
+    const DaxHandle handle = OpenNode(node);
+    ASSERT_NE(handle, 0u);
+    node.Get<CanNode>()->fault = NodeFault::NoUnlock;
+    const ChipId chip = node.Get<CanNode>()->Chip();
+
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
+    EXPECT_EQ(LastError(handle), Error::Unspecific);
+    EXPECT_EQ(node.Get<sim::Flash>()->EraseCount(chip), 0u);
+    EXPECT_TRUE(ParentCarriesTraffic());
+}
+
 TEST_F(CanNodes, FailOnceTheirParentIsFreed) {
     const DaxHandle handle = OpenNode(node);
     ASSERT_NE(handle, 0u);
