@@ -12,6 +12,7 @@ namespace {
 constexpr uint16_t kFormatRunning = 1;
 constexpr uint64_t kSectorsFormattedEachAsk = 1000;
 constexpr size_t kDhcpAddressBytes = 20;
+constexpr uint32_t kFirstPhyVersion = 0x0100;
 
 void Done(const Request& request, bool done = true) {
     request.Judge(done ? CommandStatus::Done : CommandStatus::Failed);
@@ -36,6 +37,7 @@ Hardware::Hardware(Device& device) {
     InstallPeripherals(device);
     InstallUarts(device);
     InstallFirmwareServices(device);
+    InstallImages(device);
 }
 
 void Hardware::InstallStorage(Device& device) {
@@ -330,6 +332,54 @@ void Hardware::InstallFirmwareServices(Device& device) {
     application->On(ExtendedCommand::Restart, [this](const Request& request) {
         if (request.data.size() != 1) return Done(request, false);
         safe_boot_mode = request.data[0];
+        Done(request);
+    });
+}
+
+void Hardware::InstallImages(Device& device) {
+    const auto application = device.Get<Application>();
+    const size_t phy_count = device.Port().GetPhyCount();
+    // A piece of an image: total size, offset and bytes. The image is whole when the last piece has come.
+    const auto take_piece = [this](ByteReader& reader) -> std::optional<bool> {
+        const auto total = reader.U32Le();
+        const auto offset = reader.U32Le();
+        if (!offset) return std::nullopt;
+        if (*offset == 0) staged_.clear();
+        if (*offset != staged_.size()) return std::nullopt;
+        staged_.insert(staged_.end(), reader.Rest().begin(), reader.Rest().end());
+        if (staged_.size() > *total) return std::nullopt;
+        return staged_.size() == *total;
+    };
+    application->On(ExtendedCommand::PhyVersion, [this, phy_count](const Request& request) {
+        const uint8_t phy = ByteReader(request.data).U8().value_or(0xFF);
+        if (phy >= phy_count) return Done(request, false);
+        request.Reply(
+            ByteWriter().U32Le(phy_versions.try_emplace(phy, kFirstPhyVersion).first->second).View());
+    });
+    application->On(ExtendedCommand::PhyFlash, [this, phy_count, take_piece](const Request& request) {
+        ByteReader reader(request.data);
+        const uint8_t phy = reader.U8().value_or(0xFF);
+        const auto whole = take_piece(reader);
+        if (phy >= phy_count || !whole) return Done(request, false);
+        if (*whole) {
+            phy_images[phy] = std::exchange(staged_, {});
+            phy_versions.try_emplace(phy, kFirstPhyVersion).first->second += 1;
+        }
+        Done(request);
+    });
+    const bool has_radio = device.Type() == DeviceType::ZebOttery;
+    application->On(ExtendedCommand::OtteryRead, [this, has_radio](const Request& request) {
+        ByteReader reader(request.data);
+        const size_t offset = reader.U32Le().value_or(0);
+        const size_t length = reader.U32Le().value_or(0);
+        if (!has_radio || offset > ottery_image.size()) return Done(request, false);
+        request.Reply(ByteView(ottery_image).subspan(offset, std::min(length, ottery_image.size() - offset)));
+    });
+    application->On(ExtendedCommand::OtteryWrite, [this, has_radio, take_piece](const Request& request) {
+        ByteReader reader(request.data);
+        const auto whole = has_radio ? take_piece(reader) : std::nullopt;
+        if (!whole) return Done(request, false);
+        if (*whole) ottery_image = std::exchange(staged_, {});
         Done(request);
     });
 }

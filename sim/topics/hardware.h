@@ -50,6 +50,11 @@ public:
     std::map<uint16_t, DhcpServer> dhcp_servers;
     std::map<uint8_t, DaxMacsecConfig> macsec;  // by the model's MACsec port
     bool doip_line = false;
+    // By PHY. Each image flashed whole raises the version by one.
+    std::map<uint8_t, uint32_t> phy_versions;
+    std::map<uint8_t, Bytes> phy_images;
+    // The radio module's firmware, on a ZebOttery alone.
+    Bytes ottery_image;
 
     std::optional<std::pair<uint16_t, uint16_t>> sleep;  // delay and mode
     bool backup_power = false;
@@ -78,6 +83,9 @@ private:
     void InstallPeripherals(Device& device);
     void InstallUarts(Device& device);
     void InstallFirmwareServices(Device& device);
+    void InstallImages(Device& device);
+
+    Bytes staged_;  // the image being written
 };
 
 }  // namespace vyrdax::sim

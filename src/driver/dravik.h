@@ -7,6 +7,7 @@
 #include <vyrdax/commands.h>
 #include <vyrdax/device.h>
 #include <vyrdax/message.h>
+#include <vyrdax/traffic.h>
 
 #include <array>
 #include <atomic>
@@ -156,6 +157,10 @@ public:
     uint32_t GetTxFifoCount() { return static_cast<uint32_t>(link_.Queue().Waiting(kMainChannel)); }
     TxQueueStatus GetTxQueueStatus(uint32_t channel = kMainChannel);
 
+    // Records received, queued for the device and dropped for want of room, since the last reset.
+    DaxPerformanceStats GetPerformanceStats() const;
+    void ResetPerformanceStats();
+
 private:
     struct OpenParameters {
         DaxDevice record{};
@@ -204,6 +209,7 @@ private:
 
     std::atomic<bool> connected_ = false;
     std::atomic<bool> transmit_checksum_ = true;
+    std::atomic<uint32_t> transmitted_ = 0;
 };
 
 // A closed driver for the attached device with the record's type and serial number; null when there is none.

@@ -27,4 +27,14 @@ void cvyrDravik::ConfigureNetworkMsgQueue(bool reset) {
     if (reset) received_.Clear();
 }
 
+DaxPerformanceStats cvyrDravik::GetPerformanceStats() const {
+    const ReceiveBuffer::Counts counts = received_.GetCounts();
+    return {.received = counts.received, .transmitted = transmitted_, .dropped = counts.dropped};
+}
+
+void cvyrDravik::ResetPerformanceStats() {
+    received_.ResetCounts();
+    transmitted_ = 0;
+}
+
 }  // namespace vyrdax

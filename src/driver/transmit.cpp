@@ -32,13 +32,16 @@ std::optional<Error> FindFault(const DaxMessage& message, uint8_t network_protoc
 
 bool cvyrDravik::TransmitMessages(std::span<const DaxMessage> messages, NetworkId network_id) {
     size_t sent = 0;
-    return Transmit(messages, network_id, /*pad_can_fd=*/false, sent);
+    const bool all_sent = Transmit(messages, network_id, /*pad_can_fd=*/false, sent);
+    transmitted_ += static_cast<uint32_t>(sent);
+    return all_sent;
 }
 
 bool cvyrDravik::TransmitMessagesEx(std::span<const DaxMessage> messages, NetworkId network_id,
                                     uint32_t* tried) {
     size_t sent = 0;
     const bool all_sent = messages.empty() || Transmit(messages, network_id, /*pad_can_fd=*/true, sent);
+    transmitted_ += static_cast<uint32_t>(sent);
     if (tried) *tried = static_cast<uint32_t>(all_sent ? sent : sent + 1);
     return all_sent;
 }

@@ -435,5 +435,60 @@ TEST_F(DeviceOperations, SilenceAndARefusalAreFailuresThatLeaveOutputsAlone) {
     EXPECT_EQ(gptp.linkDelayNanoseconds, 5u);
 }
 
+TEST_F(DeviceOperations, APhyImageIsFlashedWithinItsSizeAndRaisesTheVersion) {
+    const DaxHandle zeb = OpenNew("ZebTarn3");
+    uint32_t version = 0;
+    uint32_t status = 9;
+    ASSERT_EQ(vyrdaxGetPhyFwVersion(zeb, 0, &version, &status), 1);
+    EXPECT_EQ(status, uint32_t{DAX_PHY_OK});
+    const std::vector<uint8_t> image(10'000, 0x3C);
+    EXPECT_EQ(vyrdaxFlashPhyFirmware(zeb, 0, image.data(), static_cast<uint32_t>(image.size()), &status), 1);
+    EXPECT_EQ(simulation[1].Get<sim::Hardware>()->phy_images.at(0), Bytes(image.begin(), image.end()));
+    uint32_t flashed = 0;
+    ASSERT_EQ(vyrdaxGetPhyFwVersion(zeb, 0, &flashed, &status), 1);
+    EXPECT_EQ(flashed, version + 1);
+
+    const std::vector<uint8_t> huge(1 << 20 | 1);
+    EXPECT_EQ(vyrdaxFlashPhyFirmware(zeb, 0, huge.data(), static_cast<uint32_t>(huge.size()), &status), 0);
+    EXPECT_EQ(status, uint32_t{DAX_PHY_IMAGE_TOO_LARGE});
+    EXPECT_EQ(vyrdaxGetPhyFwVersion(zeb, 9, &flashed, &status), 0);
+    EXPECT_EQ(status, uint32_t{DAX_PHY_NO_SUCH_PHY});
+    EXPECT_EQ(vyrdaxGetPhyFwVersion(handle, 0, &flashed, &status), 0);  // a Talmo3 has none
+}
+
+TEST_F(DeviceOperations, TheRadioFirmwareReadsBackWhatWasWritten) {
+    const DaxHandle ottery = OpenNew("ZebOttery");
+    std::vector<uint8_t> image(9000);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
+    ASSERT_EQ(vyrdaxWriteOtteryFirmware(ottery, image.data(), static_cast<uint32_t>(image.size()), 100), 1);
+
+    std::vector<uint8_t> read(10'000);
+    uint64_t size = uint64_t{0xABCD} << 32 | read.size();  // the high half is not the capacity
+    ASSERT_EQ(vyrdaxReadOtteryFirmware(ottery, read.data(), &size, 100), 1);
+    EXPECT_EQ(size, image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), read.begin()));
+
+    size = read.size();
+    EXPECT_EQ(vyrdaxReadOtteryFirmware(handle, read.data(), &size, 100), 0);  // no radio on a Talmo3
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(DeviceOperations, PerformanceFiguresCountWhatWasSentAndReceivedUntilAReset) {
+    DaxMessage message{};
+    message.arbitrationId = 0x123;
+    message.dataLength = 1;
+    ASSERT_EQ(vyrdaxTxMessages(handle, &message, DAX_NETWORK_HS_CAN, 1), 1);
+    Receive(handle, 1);  // the record comes back transmitted
+    DaxPerformanceStats stats{};
+    ASSERT_EQ(vyrdaxGetPerformanceStats(handle, &stats), 1);
+    EXPECT_EQ(stats.transmitted, 1u);
+    EXPECT_GE(stats.received, 1u);
+    EXPECT_EQ(stats.dropped, 0u);
+    EXPECT_EQ(vyrdaxResetPerformanceStats(handle), 1);
+    ASSERT_EQ(vyrdaxGetPerformanceStats(handle, &stats), 1);
+    EXPECT_EQ(stats.transmitted, 0u);
+    EXPECT_GT(vyrdaxGetPerformanceTimer(handle), 0.0);
+}
+
 }  // namespace
 }  // namespace vyrdax::test

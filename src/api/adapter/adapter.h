@@ -42,6 +42,9 @@ public:
     bool EnableNetworkCom(bool on) override;
     bool EnableNetworkComEx(bool on, NetworkId network) override;
     std::optional<TxQueueLevel> GetPerformanceParameters() override;
+    std::optional<DaxPerformanceStats> GetPerformanceStats() override;
+    bool ResetPerformanceStats() override;
+    double GetPerformanceTimer() override;
     std::optional<std::vector<Error>> GetErrorMessages() override;
     std::optional<Error> GetLastAPIError() override;
     bool SendRawCmds(const DaxRawCommand& command) override;
@@ -184,6 +187,11 @@ public:
     std::optional<size_t> GetLogDataStream(MutableByteView data) override;
     bool WriteExtendedValue(ExtendedValueKey key, double value) override;
     std::optional<uint64_t> ReadExtendedValue(ExtendedValueKey key) override;
+    uint32_t GetPhyCount() override;
+    std::optional<uint32_t> GetPhyFwVersion(uint8_t phy, uint32_t& status) override;
+    bool FlashPhyFirmware(uint8_t phy, ByteView image, uint32_t& status) override;
+    std::optional<size_t> ReadOtteryFirmware(MutableByteView image, Milliseconds timeout) override;
+    bool WriteOtteryFirmware(ByteView image, Milliseconds timeout) override;
 
     // j2534.cpp
     int J2534Cmd(MutableByteView record, uint64_t* value) override;

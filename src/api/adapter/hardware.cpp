@@ -191,4 +191,26 @@ std::optional<uint64_t> CDaxBaseOvercvyrDravik::ReadExtendedValue(ExtendedValueK
     return vyrdax::ReadExtendedValue(*driver_, key);
 }
 
+uint32_t CDaxBaseOvercvyrDravik::GetPhyCount() {
+    const auto port = driver_->GetDevicePort();
+    return port ? port->GetPhyCount() : 0;
+}
+
+std::optional<uint32_t> CDaxBaseOvercvyrDravik::GetPhyFwVersion(uint8_t phy, uint32_t& status) {
+    return vyrdax::GetPhyFwVersion(*driver_, phy, status);
+}
+
+bool CDaxBaseOvercvyrDravik::FlashPhyFirmware(uint8_t phy, ByteView image, uint32_t& status) {
+    return vyrdax::FlashPhyFirmware(*driver_, phy, image, status);
+}
+
+std::optional<size_t> CDaxBaseOvercvyrDravik::ReadOtteryFirmware(MutableByteView image,
+                                                                 Milliseconds timeout) {
+    return vyrdax::ReadOtteryFirmware(*driver_, image, timeout);
+}
+
+bool CDaxBaseOvercvyrDravik::WriteOtteryFirmware(ByteView image, Milliseconds timeout) {
+    return vyrdax::WriteOtteryFirmware(*driver_, image, timeout);
+}
+
 }  // namespace vyrdax

@@ -83,4 +83,17 @@ std::optional<std::vector<DaxCommandMessage>> CDaxBaseOvercvyrDravik::GetCmdMess
     return driver_->GetCmdMessages();
 }
 
+std::optional<DaxPerformanceStats> CDaxBaseOvercvyrDravik::GetPerformanceStats() {
+    return driver_->GetPerformanceStats();
+}
+
+bool CDaxBaseOvercvyrDravik::ResetPerformanceStats() {
+    driver_->ResetPerformanceStats();
+    return true;
+}
+
+double CDaxBaseOvercvyrDravik::GetPerformanceTimer() {
+    return std::chrono::duration<double>(Now().time_since_epoch()).count();
+}
+
 }  // namespace vyrdax

@@ -45,9 +45,21 @@ bool ReceiveBuffer::Append(std::span<const DaxMessage> messages) {
         uint8_t* payload = message.hasExtraData != 0 ? waiting_payloads_.Keep(LongPayload(message)) : nullptr;
         waiting_.emplace_back(message).extraData = payload;
     }
+    counts_.received += static_cast<uint32_t>(kept.size());
+    counts_.dropped += static_cast<uint32_t>(messages.size() - kept.size());
     lock.unlock();
     changed_.notify_all();
     return kept.size() == messages.size();
+}
+
+ReceiveBuffer::Counts ReceiveBuffer::GetCounts() const {
+    const std::lock_guard lock(mutex_);
+    return counts_;
+}
+
+void ReceiveBuffer::ResetCounts() {
+    const std::lock_guard lock(mutex_);
+    counts_ = {};
 }
 
 void ReceiveBuffer::ReadOut(std::vector<DaxMessage>& out) {

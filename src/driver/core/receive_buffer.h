@@ -39,13 +39,21 @@ public:
     // While disabled, records are dropped without complaint.
     void SetEnabled(bool enabled);
 
+    struct Counts {
+        uint32_t received = 0;  // kept
+        uint32_t dropped = 0;   // for want of room
+    };
+    Counts GetCounts() const;
+    void ResetCounts();
+
     // True as soon as records are waiting; false after `timeout`, or once nothing more can come.
     bool Wait(Milliseconds timeout);
     void SetStopped(bool stopped);
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
+    Counts counts_;
     std::vector<DaxMessage> waiting_;
     PayloadArena waiting_payloads_;
     PayloadArena read_out_payloads_;

@@ -10,8 +10,64 @@ namespace vyrdax {
 namespace {
 
 constexpr Milliseconds kPhyWait = 2000ms;
+constexpr size_t kImagePiece = 4096;
+
+// Writes the image in pieces, each led by its total size and its offset.
+bool WriteImage(cvyrDravik& driver, ExtendedCommand command, ByteView prefix, ByteView image,
+                Milliseconds timeout) {
+    for (size_t offset = 0; offset < image.size(); offset += kImagePiece) {
+        ByteWriter data;
+        data.Append(prefix).U32Le(static_cast<uint32_t>(image.size())).U32Le(static_cast<uint32_t>(offset));
+        data.Append(image.subspan(offset, std::min(kImagePiece, image.size() - offset)));
+        if (!Ask(driver, command, data.View(), {.timeout = timeout})) return false;
+    }
+    return !image.empty();
+}
+
+bool HasPhy(cvyrDravik& driver, uint8_t phy) {
+    const auto port = driver.GetDevicePort();
+    return port && phy < port->GetPhyCount();
+}
 
 }  // namespace
+
+std::optional<uint32_t> GetPhyFwVersion(cvyrDravik& driver, uint8_t phy, uint32_t& status) {
+    status = DAX_PHY_NO_SUCH_PHY;
+    if (!HasPhy(driver, phy)) return std::nullopt;
+    const auto version =
+        driver.Commands().Request(ExtendedCommand::PhyVersion, ByteWriter().U8(phy).View()).Read().U32Le();
+    status = version ? DAX_PHY_OK : DAX_PHY_FAILED;
+    return version;
+}
+
+bool FlashPhyFirmware(cvyrDravik& driver, uint8_t phy, ByteView image, uint32_t& status) {
+    status = DAX_PHY_NO_SUCH_PHY;
+    if (!HasPhy(driver, phy)) return false;
+    status = DAX_PHY_IMAGE_TOO_LARGE;
+    if (image.size() > driver.GetDevicePort()->GetPhyFirmwareMaxSize(phy)) return false;
+    const bool flashed =
+        WriteImage(driver, ExtendedCommand::PhyFlash, ByteWriter().U8(phy).View(), image, kPhyWait);
+    status = flashed ? DAX_PHY_OK : DAX_PHY_FAILED;
+    return flashed;
+}
+
+std::optional<size_t> ReadOtteryFirmware(cvyrDravik& driver, MutableByteView image, Milliseconds timeout) {
+    size_t read = 0;
+    while (read < image.size()) {
+        const auto wanted = static_cast<uint32_t>(std::min(kImagePiece, image.size() - read));
+        const Answer answer = driver.Commands().Request(
+            ExtendedCommand::OtteryRead, ByteWriter().U32Le(static_cast<uint32_t>(read)).U32Le(wanted).View(),
+            {.timeout = timeout});
+        if (!answer.Ok() || answer.data.size() > wanted) return std::nullopt;
+        read += CopyBytes(answer.data, image.subspan(read));
+        if (answer.data.size() < wanted) break;  // the end of the image
+    }
+    return read;
+}
+
+bool WriteOtteryFirmware(cvyrDravik& driver, ByteView image, Milliseconds timeout) {
+    return WriteImage(driver, ExtendedCommand::OtteryWrite, {}, image, timeout);
+}
 
 bool ReadWritePHYSettings(cvyrDravik& driver, std::span<DaxPhyAccess> accesses) {
     if (accesses.empty() || accesses.size() > DAX_MAX_PHY_ACCESSES) return false;

@@ -21,6 +21,15 @@ bool StopDHCPServer(cvyrDravik& driver, NetworkId network_id);
 // Fails for a network of the model without MACsec.
 bool WriteMACsecConfig(cvyrDravik& driver, const DaxMacsecConfig& config, NetworkId network_id);
 bool EnableDOIPLine(cvyrDravik& driver, bool on);
+// The firmware of the model's PHY with this index. `status` receives a DAX_PHY_* value either way.
+std::optional<uint32_t> GetPhyFwVersion(cvyrDravik& driver, uint8_t phy, uint32_t& status);
+bool FlashPhyFirmware(cvyrDravik& driver, uint8_t phy, ByteView image, uint32_t& status);
+
+// The firmware of the radio module, read into `image` as far as it holds it, and written. `timeout` is the
+// longest wait for each answer.
+std::optional<size_t> ReadOtteryFirmware(cvyrDravik& driver, MutableByteView image, Milliseconds timeout);
+bool WriteOtteryFirmware(cvyrDravik& driver, ByteView image, Milliseconds timeout);
+
 // The PC's network adapter with the device's main MAC address.
 std::optional<DaxAdapterInfo> GetMiniportAdapterInfo(cvyrDravik& driver);
 

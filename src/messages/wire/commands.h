@@ -100,6 +100,8 @@ enum class ExtendedCommand : uint16_t {
     DoipLine = 0x143,
     PhyVersion = 0x144,
     PhyFlash = 0x145,
+    OtteryRead = 0x146,
+    OtteryWrite = 0x147,
 
     // The rest of the hardware.
     Sleep = 0x150,
