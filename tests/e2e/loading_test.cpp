@@ -1,5 +1,6 @@
 // The library as a guest in a host's process: loading, unloading, forking and exiting.
 #include <gmock/gmock.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,26 @@ fs::path Root() {
 
 ptrdiff_t EntryCount(const fs::path& folder) {
     return std::distance(fs::directory_iterator(folder), {});
+}
+
+// Every file and folder below, named objects included.
+ptrdiff_t TreeCount(const fs::path& folder) {
+    return std::distance(fs::recursive_directory_iterator(folder), {});
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator, which takes the place of malloc's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes that the process holds on its heap.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 bool IsMapped() {
@@ -64,6 +85,46 @@ TEST(Loading, UnloadingClosesOpenDevicesAndLeavesNothingBehind) {
         EXPECT_TRUE(Eventually([&] { return EntryCount("/proc/self/task") <= threads; }));
         EXPECT_EQ(EntryCount(Root()), files);
     }
+}
+
+// What the process holds, in the measures in which an unloaded library could leave something behind.
+struct Holdings {
+    ptrdiff_t descriptors = EntryCount("/proc/self/fd");
+    ptrdiff_t threads = EntryCount("/proc/self/task");
+    ptrdiff_t files = TreeCount(Root());
+    size_t heap = HeapInUse();
+};
+
+TEST(Loading, AHundredLoadsLeakNothingAlsoWithDevicesLeftOpen) {
+    constexpr int kRounds = 100;
+    // More than this would be a leak of each round's, however small: a round allocates far more.
+    constexpr size_t kHeapSlack = 16 * 1024;
+    constexpr int kWarmingRounds = 10;
+    // Every other round leaves its device open for the unloading to close.
+    const auto round = [](int number) {
+        const LoadedLibrary library;
+        const DaxHandle handle = OpenFirst(library);
+        ASSERT_TRUE(Echoes(library, handle));
+        if (number % 2 == 0) return;
+        int32_t error_count = 0;
+        EXPECT_EQ(library.CALL(vyrdaxClosePort, handle, &error_count), 1);
+        library.CALL(vyrdaxFreeObject, handle);
+    };
+    std::thread([] {}).join();  // a sanitizer starts a thread of its own with the first one
+    const auto threads = EntryCount("/proc/self/task");
+    // The first loadings leave what the runtime keeps for good: the C++ library's pools, the threads' heaps.
+    for (int number = 0; number < kWarmingRounds; ++number) round(number);
+    ASSERT_TRUE(Eventually([&] { return EntryCount("/proc/self/task") <= threads; }));
+    const Holdings before;
+
+    for (int number = 1; number <= kRounds && !HasFatalFailure(); ++number) round(number);
+
+    EXPECT_FALSE(IsMapped());
+    EXPECT_TRUE(Eventually([&] { return EntryCount("/proc/self/task") <= before.threads; }));
+    const Holdings after;
+    EXPECT_EQ(after.descriptors, before.descriptors);
+    EXPECT_EQ(after.files, before.files);
+    EXPECT_LE(after.heap, before.heap + kHeapSlack) << "grew by " << after.heap - before.heap;
 }
 
 TEST(Loading, TheBundleIsFoundBesideTheLibrary) {
