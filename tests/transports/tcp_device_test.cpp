@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "tests/support/eventually.h"
 #include "tests/support/fast_clock.h"
 
@@ -70,6 +72,25 @@ TEST_F(Tcp, ADeviceThatOnlyTalksFailsWritesAndPurges) {
     const Bytes block(1 << 20);
     EXPECT_TRUE(
         test::Eventually([&] { return !transport.Write(block) && transport.IsTransmitReady() == false; }));
+}
+
+// A purge that was still reading full blocks when its time ran out has not seen the line fall quiet.
+TEST_F(Tcp, APurgeThatRunsOutOfTimeFailsThoughItsLastReadWasShort) {
+    DravikTCPDevice transport(record);
+    ASSERT_TRUE(transport.Open());
+    auto device = Accept();
+    ASSERT_TRUE(device.SendAll(Bytes(2 * 256 + 10)) && transport.WaitForData(30s));
+
+    // Each look at the time finds 40 ms more gone: the third look, after the short read, is past 100 ms.
+    struct Stepping : Clock {
+        TimePoint Now() override { return start + 40ms * calls++; }
+        const TimePoint start = Clock().Now();
+        std::atomic<int> calls = 0;
+    } clock;
+    ReplaceClock(&clock);
+    const bool quiet = transport.Purge();
+    ReplaceClock(nullptr);
+    EXPECT_FALSE(quiet);
 }
 
 TEST_F(Tcp, BindsToTheAddressOfTheRecordsInterface) {

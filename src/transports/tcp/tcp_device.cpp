@@ -58,10 +58,13 @@ void DravikTCPDevice::Close() {
 bool DravikTCPDevice::Purge() {
     const Deadline deadline(kPurgeLimit);
     std::array<uint8_t, kPurgeBlockSize> block;
-    while (Read(block) == block.size()) {
+    auto count = Read(block);
+    if (!count) return true;
+    for (; count == block.size(); count = Read(block)) {
         if (deadline.Expired()) return false;
     }
-    return true;
+    // The line has fallen quiet only if it did so in time.
+    return !deadline.Expired();
 }
 
 bool DravikTCPDevice::WaitForData(Milliseconds timeout) {
