@@ -214,6 +214,11 @@ TEST(Iso15765RxMessage, PutsOneIdentifiersMessageTogether) {
     // A single frame that promises more than it brings is no message, and leaves none of the last one.
     const uint8_t short_single[] = {0x07, 0x33};
     EXPECT_FALSE(message.AddFrame(0x7E8, short_single));
+    // A consecutive frame out of turn ends the message: one before it was lost.
+    const uint8_t third[] = {0x22, 7, 8, 9};
+    EXPECT_FALSE(message.AddFrame(0x7E8, first));
+    EXPECT_FALSE(message.AddFrame(0x7E8, third));
+    EXPECT_FALSE(message.AddFrame(0x7E8, next));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ bool CISO15765_2RxMessage::AddFrame(uint32_t identifier, ByteView bytes) {
 
     if (state_ == State::Idle && type == FrameType::First && bytes.size() >= 2) {
         state_ = State::Collecting;
+        next_sequence_number_ = kFirstSequenceNumber;
         length_ = uint32_t{LowNibble(bytes[0])} << 8 | bytes[1];
         received_ = static_cast<uint32_t>(CopyBytes(bytes.subspan(2), space));
         return Complete();
@@ -23,7 +24,10 @@ bool CISO15765_2RxMessage::AddFrame(uint32_t identifier, ByteView bytes) {
         received_ = static_cast<uint32_t>(CopyBytes(bytes.subspan(1, length_), space));
         return true;
     }
-    if (state_ == State::Collecting && type == FrameType::Consecutive) {
+    // A frame out of turn means one was lost: the message would have a hole.
+    if (state_ == State::Collecting && type == FrameType::Consecutive &&
+        LowNibble(bytes[0]) == next_sequence_number_) {
+        next_sequence_number_ = LowNibble(next_sequence_number_ + 1);
         received_ += static_cast<uint32_t>(CopyBytes(bytes.subspan(1), space.subspan(received_)));
         return Complete();
     }

@@ -38,6 +38,7 @@ private:
     std::array<uint8_t, kCapacity> data_{};
     uint32_t length_ = 0;
     uint32_t received_ = 0;
+    uint8_t next_sequence_number_ = 0;
     State state_ = State::Idle;
 };
 
