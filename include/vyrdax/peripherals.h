@@ -16,7 +16,8 @@ VYRDAX_API int vyrdaxSetBackupPowerEnabled(DaxHandle handle, uint32_t enable);
 VYRDAX_API int vyrdaxGetBackupPowerEnabled(DaxHandle handle, uint32_t* enabled);
 VYRDAX_API int vyrdaxGetBackupPowerReady(DaxHandle handle, uint32_t* ready);
 
-/* The vehicle's supply voltage, which is measured while the monitor is on. */
+/* The vehicle's supply voltage, which is measured while the monitor is on. Both fail for a model
+   without a monitor. */
 VYRDAX_API int vyrdaxEnableBusVoltageMonitor(DaxHandle handle, uint16_t enable);
 VYRDAX_API int vyrdaxGetBusVoltage(DaxHandle handle, uint32_t* millivolts);
 

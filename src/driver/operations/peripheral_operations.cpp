@@ -40,10 +40,12 @@ std::optional<bool> GetBackupPowerReady(cvyrDravik& driver) {
 }
 
 bool EnableBusVoltageMonitor(cvyrDravik& driver, bool on) {
-    return Ask(driver, ExtendedCommand::BusVoltageMonitor, ByteWriter().U8(on).View());
+    return ModelHas(driver, &DevicePort::SupportsBusVoltageMonitor) &&
+           Ask(driver, ExtendedCommand::BusVoltageMonitor, ByteWriter().U8(on).View());
 }
 
 std::optional<uint32_t> GetBusVoltage(cvyrDravik& driver) {
+    if (!ModelHas(driver, &DevicePort::SupportsBusVoltageMonitor)) return std::nullopt;
     return driver.Commands().Request(ExtendedCommand::BusVoltage).Read().U32Le();
 }
 

@@ -8,6 +8,7 @@
 
 #include "driver/dravik.h"
 #include "messages/message_fields.h"
+#include "models/device_port.h"
 
 namespace vyrdax {
 
@@ -15,6 +16,13 @@ namespace vyrdax {
 inline bool Ask(cvyrDravik& driver, ExtendedCommand command, ByteView data = {},
                 RequestOptions options = {}) {
     return driver.Commands().Request(command, data, options).Ok();
+}
+
+// Whether the model of the open device answers yes; an operation that needs what it lacks does not ask the
+// device.
+inline bool ModelHas(const cvyrDravik& driver, bool (DevicePort::*answer)() const) {
+    const auto port = driver.GetDevicePort();
+    return port && (*port.*answer)();
 }
 
 inline ByteWriter& WriteDouble(ByteWriter& writer, double value) {

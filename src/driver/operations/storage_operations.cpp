@@ -26,6 +26,7 @@ ByteReader DiskAnswer(const Answer& answer) {
 }  // namespace
 
 std::optional<DaxRtcTime> GetRTC(cvyrDravik& driver) {
+    if (!ModelHas(driver, &DevicePort::SupportsRtc)) return std::nullopt;
     const Answer answer = driver.Commands().Request(ExtendedCommand::RtcRead);
     ByteReader reader = answer.Read();
     DaxRtcTime time{};
@@ -37,6 +38,7 @@ std::optional<DaxRtcTime> GetRTC(cvyrDravik& driver) {
 }
 
 bool SetRTC(cvyrDravik& driver, const DaxRtcTime& time) {
+    if (!ModelHas(driver, &DevicePort::SupportsRtc)) return false;
     ByteWriter data;
     data.U8(time.second).U8(time.minute).U8(time.hour).U8(time.weekday).U8(time.day).U8(time.month);
     return Ask(driver, ExtendedCommand::RtcWrite, data.U16Le(time.year).View());
