@@ -127,5 +127,5 @@ int vyrdaxOpenPort(uint32_t port, uint32_t reserved, uint32_t driver_type, const
 }
 
 int OpenWithoutFactory(DaxHandle* handle) {
-    return ReplaceObject(handle, [](IDaxBaseFactory&) { return std::unique_ptr<IDaxBase>(); });
+    return ReplaceObject(handle, [](IDaxBaseFactory&) { return IDaxBaseFactory::CreateEmpty(); });
 }
