@@ -28,7 +28,7 @@ Bytes TakeFront(std::deque<uint8_t>& bytes, ByteView request) {
 
 }  // namespace
 
-Hardware::Hardware(Device& device) {
+Hardware::Hardware(Device& device) : has_rtc(device.Port().SupportsRtc()) {
     disks.diskCount = 2;
     disks.disks[0] = {.sectorCount = 1 << 20, .sectorSize = DAX_SECTOR_SIZE, .flags = DAX_DISK_PRESENT};
     disks.disks[1] = disks.disks[0];

@@ -39,7 +39,7 @@ public:
     // Second, minute, hour, weekday, day, month, and the year in full.
     std::array<uint8_t, 6> rtc{0, 0, 12, 1, 1, 1};
     uint16_t rtc_year = 2024;
-    bool has_rtc = true;
+    bool has_rtc;                                           // as the model has one
     std::map<std::pair<uint8_t, uint32_t>, Bytes> sectors;  // by kind and sector
     DaxDiskDetails disks{};
     std::optional<uint64_t> formatting;  // sectors remaining

@@ -5,6 +5,7 @@
 #include "driver/built_in_script.h"
 #include "sim/application.h"
 #include "sim/topics/hardware.h"
+#include "sim/topics/identity.h"
 #include "sim/topics/script_engine.h"
 #include "tests/api/api_fixture.h"
 
@@ -261,6 +262,10 @@ TEST_F(DeviceOperations, EthernetStatusAndSwitches) {
     EXPECT_EQ(vyrdaxEnableDOIPLine(handle, 1), 1);
     EXPECT_TRUE(Hardware()->doip_line);
 
+    DaxAdapterInfo adapter{};
+    EXPECT_EQ(vyrdaxGetMiniportAdapterInfo(handle, &adapter, sizeof adapter),
+              0);  // no adapter of this PC is it
+
     DaxMacAddress addresses[DAX_MAX_MAC_ADDRESSES];
     EXPECT_GE(vyrdaxGetMacAddrList(handle, addresses), 1);
 
@@ -418,6 +423,11 @@ TEST_F(DeviceOperations, DeviceFactsAndSwitchesWithoutAnExport) {
     uint32_t count = 0;
     EXPECT_EQ(vyrdaxGetSupportedNetworks(handle, networks, &count), 1);
     EXPECT_GT(count, 0u);
+    uint64_t imei = 0;
+    EXPECT_EQ(vyrdaxGetIMEI(handle, &imei), 0);  // a Talmo3 has no modem
+    const DaxHandle connect = OpenNew("DravikConnect");
+    EXPECT_EQ(vyrdaxGetIMEI(connect, &imei), 1);
+    EXPECT_EQ(imei, simulation[1].Get<sim::Identity>()->imei);
 }
 
 TEST_F(DeviceOperations, SilenceAndARefusalAreFailuresThatLeaveOutputsAlone) {

@@ -105,6 +105,7 @@ bool SetSafeBootMode(cvyrDravik& driver, uint8_t mode) {
 }
 
 std::optional<uint64_t> GetIMEI(cvyrDravik& driver) {
+    if (!ModelHas(driver, &DevicePort::SupportsImei)) return std::nullopt;
     return driver.Commands().Request(Command::Imei).Read().U64Le();
 }
 
