@@ -17,6 +17,7 @@ constexpr uint8_t kNegative = 0x7F;
 constexpr uint8_t kReadSettings = 0xE0, kWriteSettings = 0xE2, kAskValue = 0xE3, kChallenge = 0xE4,
                   kAnswer = 0xE5, kCommand = 0xE6, kTransferData = 0x36;
 constexpr uint8_t kBlockAccepted = 0x76;
+constexpr uint8_t kConditionsNotCorrect = 0x22;  // why a negative reply refuses
 constexpr uint8_t kLastBlock = 0x80;
 constexpr size_t kBlockHeader = 6;
 
@@ -161,6 +162,9 @@ void CanNode::Serve(ByteView message) {
             return ServeValue(reader.U8().value_or(0xFF));
         case kChallenge:
             if (fault == NodeFault::NoUnlock) return;
+            if (fault == NodeFault::RefuseUnlock)
+                return SendMessage(
+                    ByteWriter().U8(kNegative).U8(kChallenge).U8(kConditionsNotCorrect).View());
             if (!os::FillRandom(challenge_)) ++challenge_[0];
             return SendMessage(ByteWriter().U8(kChallenge + kPositive).Append(challenge_).View());
         case kAnswer:

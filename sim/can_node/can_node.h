@@ -23,6 +23,7 @@ enum class NodeFault {
     NoBlockReply,   // takes blocks without a word
     RejectBlocks,   // answers 7F to every block
     NoUnlock,       // does not answer the unlock's first request
+    RefuseUnlock,   // answers the unlock's first request with a refusal
 };
 
 class CanNode final : public Topic {

@@ -199,16 +199,21 @@ TEST_F(CanNodes, ReportTheirFailuresAsLastErrors) {
     EXPECT_TRUE(FindNodes().empty());
 }
 
+// A refusal is a reply, so the channel that asked would go on reading the parent's records if it were
+// left open; silence leaves it paused.
 TEST_F(CanNodes, ANodeThatWillNotBeUnlockedFailsItsUpdateAndLeavesTheParentsTrafficAlone) {
     const DaxHandle handle = OpenNode(node);
     ASSERT_NE(handle, 0u);
-    node.Get<CanNode>()->fault = NodeFault::NoUnlock;
     const ChipId chip = node.Get<CanNode>()->Chip();
 
-    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
-    EXPECT_EQ(LastError(handle), Error::Unspecific);
-    EXPECT_EQ(node.Get<sim::Flash>()->EraseCount(chip), 0u);
-    EXPECT_TRUE(ParentCarriesTraffic());
+    for (const NodeFault fault : {NodeFault::NoUnlock, NodeFault::RefuseUnlock}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        node.Get<CanNode>()->fault = fault;
+        EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
+        EXPECT_EQ(LastError(handle), Error::Unspecific);
+        EXPECT_EQ(node.Get<sim::Flash>()->EraseCount(chip), 0u);
+        EXPECT_TRUE(ParentCarriesTraffic());
+    }
 }
 
 TEST_F(CanNodes, FailOnceTheirParentIsFreed) {
