@@ -83,7 +83,6 @@ TEST_F(Iso15765, LongMessagesWaitForClearToSendAndNumberTheirFrames) {
 }
 
 TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
-    clock.SetPatience(300ms);  // the flow control's five seconds
     const struct {
         FrameBytes flow_control;
         const char* what;
@@ -95,12 +94,16 @@ TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
-        auto sent = TransmitAsync(Counting(20), 200ms);
+        auto sent = TransmitAsync(Counting(20), 500ms);
         ASSERT_EQ(pipe.NextSent().value()[0], 0x10);
+        size_t reads = pipe.reads;
         Deliver({refusal.flow_control});
+        ASSERT_TRUE(Eventually([&] { return pipe.reads > reads + 2; }));
+        // The sender hears of the refusal only at its own time-out.
+        EXPECT_EQ(sent.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
         EXPECT_FALSE(sent.get());
         // What the late clearance would have released never goes out, and the next message starts afresh.
-        const size_t reads = pipe.reads;
+        reads = pipe.reads;
         Deliver({kClearToSend});
         ASSERT_TRUE(Eventually([&] { return pipe.reads > reads + 2; }));
         sent = TransmitAsync(Counting(9));

@@ -237,7 +237,7 @@ void CISO15765_2::TakeFlowControl(const FrameBytes& bytes) {
     if (send_state_ == SendState::Idle) return;
     // Wait and overflow are left to the time-out.
     if (FlowStatus{LowNibble(bytes[0])} != FlowStatus::ClearToSend) return;
-    if (bytes[1] != 0 || bytes[2] != 0) return EndTransmission(false);
+    if (bytes[1] != 0 || bytes[2] != 0) return DropTransmission();
     if (send_state_ != SendState::AwaitingFlowControl) return;
     flow_control_deadline_.reset();
     sequence_number_ = kFirstSequenceNumber;
@@ -255,7 +255,7 @@ void CISO15765_2::AdvanceTransmission() {
         case SendState::Idle:
             return;
         case SendState::AwaitingFlowControl:
-            if (flow_control_deadline_ && flow_control_deadline_->Expired()) EndTransmission(false);
+            if (flow_control_deadline_ && flow_control_deadline_->Expired()) DropTransmission();
             return;
         case SendState::Sending:
             return SendNextConsecutiveFrame();
@@ -269,10 +269,15 @@ void CISO15765_2::SendNextConsecutiveFrame() {
     if (transmit_rest_.empty()) EndTransmission(true);
 }
 
-void CISO15765_2::EndTransmission(bool sent) {
+// The sender is not told: it learns of the failure at its own time-out.
+void CISO15765_2::DropTransmission() {
     send_state_ = SendState::Idle;
     transmit_rest_.clear();
     flow_control_deadline_.reset();
+}
+
+void CISO15765_2::EndTransmission(bool sent) {
+    DropTransmission();
     last_settled_ = last_message_;
     last_settled_ok_ = sent;
     changed_.notify_all();

@@ -3,8 +3,9 @@
 //
 // A half-duplex request-and-response link: one message in transmission and one in reception at a time. It
 // answers every first frame with clear to send, block size 0 and STmin 0, and as a sender it takes nothing
-// else: a flow control with a block size or an STmin fails the message, and one that says wait or overflow
-// is ignored until the message times out. Consecutive frames go out one per pass of the receive loop.
+// else: a flow control with a block size or an STmin drops the message, and one that says wait or overflow
+// is ignored; either way the sender's Transmit fails at its time-out. Consecutive frames go out one per pass
+// of the receive loop.
 //
 // The owner's thread calls everything here; a receive loop and a transmit loop do the rest while the
 // channel is open. The identifiers are set between messages.
@@ -43,9 +44,10 @@ public:
     void Close();
     bool IsOpen() const;
 
-    // True once the whole message is in frames for the transmit loop; a single frame does not wait. False for
-    // an empty or too long message, while another is in transmission, when the flow control fails it and
-    // at the time-out, which abandons the message and its frames not yet sent.
+    // True once the whole message is in frames for the transmit loop; a single frame, also the empty one
+    // [00 ...], does not wait. False at once for a message too long for a first frame and while another is in
+    // transmission. Otherwise false at the time-out, which abandons the message and its frames not yet sent;
+    // a message that the peer's flow control refuses, or that gets none in 5 s, is dropped and fails then.
     bool Transmit(ByteView data, Milliseconds timeout);
     // Replaces `message` with the next whole message. One that completed before the call is returned at once.
     // A time-out gives false and abandons a reception under way.
@@ -88,6 +90,7 @@ private:
     void AbandonReception();
     void AdvanceTransmission();
     void SendNextConsecutiveFrame();
+    void DropTransmission();
     void EndTransmission(bool sent);
     void SendFrame(const iso15765::FrameBytes& bytes);
 
