@@ -1,7 +1,9 @@
 // Hosts that use the library from several threads at once while devices vanish and return and the device
 // service is killed and restarted: every call returns, and until a handle is closed its one reader gets each
-// record in order, or an error in the queue for a gap. Bounded in rounds, and every wait is for a condition.
+// record in order, or an error in the queue for a gap, while another thread sends on the handle and changes
+// its settings, also after it is freed. Bounded in rounds, and every wait is for a condition.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,6 +19,8 @@ constexpr size_t kDevices = 4;  // and a thread for each
 constexpr int kRounds = 10;     // opens by each thread
 constexpr size_t kRecordsPerRound = 400;
 constexpr int kUpsets = 24;
+// The sends and changes of settings beside each round's reading.
+constexpr int kMeddlings = 50;
 constexpr uint32_t kFramesPerSecond = 5000;
 // The load's frames: the identifiers from 0x100 and the frame's number in its first eight bytes.
 constexpr uint32_t kFirstLoadIdentifier = 0x100;
@@ -97,15 +101,29 @@ protected:
         }
     }
 
-    // One round: open, change a setting, send, read, close and free.
+    // Sends and changes settings on a handle while its reader reads, closes and frees it, and once more
+    // after.
+    static void Meddle(DaxHandle handle, const std::atomic<bool>& freed) {
+        const DaxMessage frame{.dataLength = 2, .arbitrationId = 0x555, .data = {0xCA, 0xFE}};
+        const auto use = [&] {
+            int32_t error_index = 0;
+            vyrdaxSetDeviceParameters(handle, "can1/Baudrate=8", &error_index, 0);
+            vyrdaxTxMessages(handle, &frame, DAX_NETWORK_HS_CAN, 1);
+            char values[32];
+            vyrdaxGetDeviceParameters(handle, "can1/Baudrate", values, sizeof values);
+        };
+        for (int call = 0; call < kMeddlings && !freed; ++call) use();
+        freed.wait(false);
+        use();
+    }
+
+    // One round: open, change settings and send from a second thread, read, close and free.
     void Round(size_t index, Reading& total) {
         DaxDevice record = records[index];
         DaxHandle handle = 0;
         if (vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr) != 1) return;
-        int32_t error_index = 0;
-        vyrdaxSetDeviceParameters(handle, "can1/Baudrate=8", &error_index, 0);
-        const DaxMessage frame{.dataLength = 2, .arbitrationId = 0x555, .data = {0xCA, 0xFE}};
-        vyrdaxTxMessages(handle, &frame, DAX_NETWORK_HS_CAN, 1);
+        std::atomic<bool> freed = false;
+        std::thread meddler(Meddle, handle, std::cref(freed));
 
         Reading reading;
         std::vector<DaxMessage> buffer(DAX_MAX_MESSAGES);
@@ -122,6 +140,9 @@ protected:
         int32_t error_count = 0;
         vyrdaxClosePort(handle, &error_count);
         vyrdaxFreeObject(handle);
+        freed = true;
+        freed.notify_all();
+        meddler.join();
 
         const std::lock_guard lock(mutex);
         total.records += reading.records;
