@@ -104,7 +104,7 @@ TEST_F(J2534, TheChallengeIsAnsweredUnderTheKeyOfTheHandleWithoutADevice) {
     uint64_t unknown = 8 + DAX_J2534_KEY_HANDLE_OFFSET;
     EXPECT_EQ(vyrdaxJ2534Cmd(0, record.data(), static_cast<int16_t>(record.size()), &unknown), 0);
     EXPECT_EQ(vyrdaxJ2534Cmd(0, record.data(), static_cast<int16_t>(record.size()), nullptr), 0);
-    EXPECT_EQ(vyrdaxJ2534Cmd(0, record.data(), 0, &value), 0);
+    for (const int16_t length : {-5, 0, 1}) EXPECT_EQ(vyrdaxJ2534Cmd(0, record.data(), length, &value), 0);
     EXPECT_EQ(vyrdaxJ2534Cmd(0, record.data(), 5, &value), 0);  // not a whole block
 }
 

@@ -138,6 +138,21 @@ TEST_F(Library, ErrorTextsStayWithinTheirCapacity) {
     EXPECT_EQ(none.short_text.front(), '.');
 }
 
+TEST_F(Library, WideErrorTextsStayWithinTheirCapacityToo) {
+    std::u16string short_text(300, u'.');
+    std::u16string long_text(300, u'.');
+    int32_t short_length = 4;
+    int32_t long_length = 4;
+    int32_t severity = 0;
+    int32_t restart = 0;
+    EXPECT_EQ(vyrdaxGetErrorInfoW(75, short_text.data(), long_text.data(), &short_length, &long_length,
+                                  &severity, &restart),
+              1);
+    EXPECT_EQ(short_text.substr(3, 2), u"\0."s);
+    EXPECT_EQ(long_text.substr(3, 2), u"\0."s);
+    EXPECT_EQ(short_length, 3);
+}
+
 TEST_F(Library, AnUnlistedErrorGetsTextsFromTheExportButNotFromADeviceObject) {
     ErrorInfo info(100);
     EXPECT_FALSE(CDaxBaseOvercvyrDravik(nullptr).GetErrorInfo(Error{-7}, info.Buffers()));
