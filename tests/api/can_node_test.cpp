@@ -191,12 +191,29 @@ TEST_F(CanNodes, ReportTheirFailuresAsLastErrors) {
         EXPECT_EQ(LastError(handle), each.error);
     }
 
+    // A script that is missing or empty is refused before anything is sent.
+    node.Get<CanNode>()->fault = NodeFault::None;
+    const uint8_t script[] = {1};
+    EXPECT_EQ(vyrdaxScriptLoad(handle, nullptr, 0, 0), 0);
+    EXPECT_EQ(LastError(handle), Error::ScriptDataNull);
+    EXPECT_EQ(vyrdaxScriptLoad(handle, script, 0, 0), 0);
+    EXPECT_EQ(LastError(handle), Error::ScriptLengthZero);
+    EXPECT_EQ(node.Get<CanNode>()->blocks_written, 0u);
+
     // A node that has fallen silent is not found by the scan that every operation makes.
     node.Get<CanNode>()->fault = NodeFault::Silent;
     DaxFirmwareInfo info{};
     EXPECT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 0);
     EXPECT_EQ(LastError(handle), Error::Unspecific);
     EXPECT_TRUE(FindNodes().empty());
+
+    // Nor is anything found behind a parent that has gone.
+    simulation->Vanish();
+    DaxDevice record{};
+    int32_t count = 1;
+    EXPECT_EQ(vyrdaxFindDaxDevicesEx(0, &record, &count, &kOnHsCan), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(LastError(parent), Error::CanToolOpenFailed);
 }
 
 // A refusal is a reply, so the channel that asked would go on reading the parent's records if it were
