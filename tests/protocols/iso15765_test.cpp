@@ -180,6 +180,17 @@ TEST_F(Iso15765, ATimedOutReceptionIsAbandoned) {
 }
 
 TEST_F(Iso15765, ACloseLeavesThePipeAlone) {
+    // A message that the peer refused fails at the close, not only at its sender's time-out.
+    auto refused = TransmitAsync(Counting(30), 5000ms);
+    ASSERT_TRUE(pipe.NextSent());
+    const size_t before = pipe.reads;
+    Deliver({{0x30, 0x08, 0x00}});
+    ASSERT_TRUE(Eventually([&] { return pipe.reads > before + 2; }));
+    channel.Close();
+    EXPECT_EQ(refused.wait_for(std::chrono::milliseconds(500)), std::future_status::ready);
+    EXPECT_FALSE(refused.get());
+    ASSERT_TRUE(channel.Open());
+
     auto sent = TransmitAsync(Counting(30));
     ASSERT_TRUE(pipe.NextSent());
     channel.Close();

@@ -60,7 +60,8 @@ void CISO15765_2::Close() {
         AbandonReception();
         receive_buffer_.clear();
         message_complete_ = false;
-        if (send_state_ != SendState::Idle) EndTransmission(false);
+        // Also a message already dropped: its sender need not wait out its time-out.
+        if (last_settled_ < last_message_) EndTransmission(false);
     }
     {
         const std::lock_guard lock(transmit_queue_mutex_);
