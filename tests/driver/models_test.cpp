@@ -1,4 +1,8 @@
-// What a connect learns from each model: the versions and status that the simulated device was given.
+// What a connect learns from each model (the versions and status that the simulated device was given), and
+// that an operation keeps to the model's port that it found.
+#include <thread>
+
+#include "driver/operations/ethernet_operations.h"
 #include "firmware/checkers/update_checker.h"
 #include "firmware/images/built_in_images.h"
 #include "platform/text/serial_number.h"
@@ -74,6 +78,31 @@ TEST_F(ModelReports, NoFreshDeviceNeedsAnUpdate) {
         ASSERT_TRUE(checker);
         for (const auto& [id, needed] : checker->CheckForUpdates(false)) EXPECT_FALSE(needed) << id;
     });
+}
+
+// A port that goes away while a PHY operation runs is looked at once: the operation fails and does not
+// fall through to the port that is no longer there.
+TEST_F(ModelReports, APhyOperationKeepsToThePortItFound) {
+    Open("ZebTarn3");
+    const std::shared_ptr<DevicePort> port = Port();
+    ASSERT_GT(port->GetPhyCount(), 0u);
+    const Bytes too_large(port->GetPhyFirmwareMaxSize(0) + 1);
+    {
+        std::jthread swapper([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                driver->Info().Reset(nullptr);
+                driver->Info().Reset(port);
+            }
+        });
+        for (int i = 0; i < 100'000; ++i) {
+            uint32_t status = DAX_PHY_OK;
+            ASSERT_FALSE(FlashPhyFirmware(*driver, 0, too_large, status));
+            ASSERT_TRUE(status == DAX_PHY_NO_SUCH_PHY || status == DAX_PHY_IMAGE_TOO_LARGE) << status;
+        }
+    }
+    uint32_t status = DAX_PHY_OK;
+    EXPECT_FALSE(FlashPhyFirmware(*driver, 0, too_large, status));
+    EXPECT_EQ(status, uint32_t{DAX_PHY_IMAGE_TOO_LARGE});
 }
 
 }  // namespace

@@ -24,16 +24,18 @@ bool WriteImage(cvyrDravik& driver, ExtendedCommand command, ByteView prefix, By
     return !image.empty();
 }
 
-bool HasPhy(cvyrDravik& driver, uint8_t phy) {
-    const auto port = driver.GetDevicePort();
-    return port && phy < port->GetPhyCount();
+// The port of the open device when its model has the PHY, else null. Taken once, so that an operation keeps
+// to the port it checked even when a reopen replaces it meanwhile.
+std::shared_ptr<DevicePort> PortWithPhy(cvyrDravik& driver, uint8_t phy) {
+    auto port = driver.GetDevicePort();
+    return port && phy < port->GetPhyCount() ? port : nullptr;
 }
 
 }  // namespace
 
 std::optional<uint32_t> GetPhyFwVersion(cvyrDravik& driver, uint8_t phy, uint32_t& status) {
     status = DAX_PHY_NO_SUCH_PHY;
-    if (!HasPhy(driver, phy)) return std::nullopt;
+    if (!PortWithPhy(driver, phy)) return std::nullopt;
     const auto version =
         driver.Commands().Request(ExtendedCommand::PhyVersion, ByteWriter().U8(phy).View()).Read().U32Le();
     status = version ? DAX_PHY_OK : DAX_PHY_FAILED;
@@ -42,9 +44,10 @@ std::optional<uint32_t> GetPhyFwVersion(cvyrDravik& driver, uint8_t phy, uint32_
 
 bool FlashPhyFirmware(cvyrDravik& driver, uint8_t phy, ByteView image, uint32_t& status) {
     status = DAX_PHY_NO_SUCH_PHY;
-    if (!HasPhy(driver, phy)) return false;
+    const auto port = PortWithPhy(driver, phy);
+    if (!port) return false;
     status = DAX_PHY_IMAGE_TOO_LARGE;
-    if (image.size() > driver.GetDevicePort()->GetPhyFirmwareMaxSize(phy)) return false;
+    if (image.size() > port->GetPhyFirmwareMaxSize(phy)) return false;
     const bool flashed =
         WriteImage(driver, ExtendedCommand::PhyFlash, ByteWriter().U8(phy).View(), image, kPhyWait);
     status = flashed ? DAX_PHY_OK : DAX_PHY_FAILED;
