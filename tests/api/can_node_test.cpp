@@ -82,6 +82,13 @@ TEST_F(CanNodes, AreListedInOrderOfTheirIdentifiersWithWhatTheyAnnounce) {
     EXPECT_EQ(records[1].statusFlag, 0u);
     EXPECT_EQ(records[1].flags, 0xEEEEu);
 
+    // A node without an application reads as version 255.255.
+    const DaxHandle handle = OpenNode(second);
+    DaxFirmwareInfo info{};
+    ASSERT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 1);
+    EXPECT_EQ(info.applicationMajor, 255);
+    EXPECT_EQ(info.applicationMinor, 255);
+
     // A search fills no more records than it is given.
     DaxDevice one{};
     int32_t count = 1;
