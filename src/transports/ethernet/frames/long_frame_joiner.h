@@ -1,7 +1,7 @@
 // Joins the pieces in which a device passes on an Ethernet frame that it has observed.
 #pragma once
 
-#include "transports/ethernet/frames/piece_groups.h"
+#include "transports/ethernet/frames/pending_groups.h"
 
 namespace vyrdax {
 

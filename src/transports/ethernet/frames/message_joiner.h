@@ -2,7 +2,7 @@
 #pragma once
 
 #include "transports/ethernet/frames/device_frame.h"
-#include "transports/ethernet/frames/piece_groups.h"
+#include "transports/ethernet/frames/pending_groups.h"
 
 namespace vyrdax {
 
