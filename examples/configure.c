@@ -8,7 +8,7 @@
 static int print_settings(DaxHandle handle, const char* when) {
     const char* names = "can1/Baudrate,network_enabled_on_boot";
     char values[64] = "";
-    if (vyrdaxGetDeviceParameters(handle, names, values, sizeof values - 1) != 2) return 0;
+    if (vyrdaxGetDeviceParameters(handle, names, values, sizeof values - 1) != 1) return 0;
     printf("%s: %s = %s\n", when, names, values);
     return 1;
 }

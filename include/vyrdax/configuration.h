@@ -42,8 +42,8 @@ VYRDAX_API int vyrdaxSetCANParametersPhilipsSJA1000(DaxHandle handle, uint32_t n
 
 /* `names` is a list such as "can1/Baudrate,network_enables". `values` receives one field for each, separated
  * by commas, and a terminator if there is room: a decimal number, or ERROR for a name that the device's
- * settings lack (a ZebTarn2 leaves such a field empty). Returns the number of fields, or -1 when they need
- * more than `size` bytes. */
+ * settings lack (a ZebTarn2 leaves such a field empty). Returns 1 when it wrote them, 0 when `names` holds
+ * none, or -1 when they need more than `size` bytes. */
 VYRDAX_API int vyrdaxGetDeviceParameters(DaxHandle handle, const char* names, char* values, int16_t size);
 
 /* `items` is a list such as "can1/Baudrate=8,network_enables=3", of 1,024 characters at most. Either all

@@ -243,8 +243,10 @@ TEST_F(Settings, NoMoreMovesThanBothTheHostAndTheStructureHold) {
 
     std::string values = "xxxxx";
     EXPECT_EQ(vyrdaxGetDeviceParameters(handle, "can1/Mode,can1/BRP", values.data(), 2), -1);
-    EXPECT_EQ(vyrdaxGetDeviceParameters(handle, "can1/Mode,can1/BRP", values.data(), 3), 2);
+    // A success is 1 however many fields there are.
+    EXPECT_EQ(vyrdaxGetDeviceParameters(handle, "can1/Mode,can1/BRP", values.data(), 3), 1);
     EXPECT_EQ(values, "0,0xx");
+    EXPECT_EQ(vyrdaxGetDeviceParameters(handle, " , ", values.data(), 3), 0);
 }
 
 TEST_F(Settings, AConfigurationComesWholeOrNotAtAll) {

@@ -33,8 +33,11 @@ bool CDaxBaseOvercvyrDravik::SetCANParametersPhilipsSJA1000(NetworkId network, u
     return vyrdax::SetCANParametersPhilipsSJA1000(*driver_, network, clock_hz, btr0, btr1);
 }
 
+// The host learns success, not the number of fields: 1 when there are any, 0 when there are none.
 int CDaxBaseOvercvyrDravik::GetDeviceParameters(std::string_view names, std::span<char> values) {
-    return CheckLink(__func__) ? vyrdax::GetDeviceParameters(*driver_, names, values) : -1;
+    if (!CheckLink(__func__)) return -1;
+    const int count = vyrdax::GetDeviceParameters(*driver_, names, values);
+    return count < 0 ? -1 : static_cast<int>(count > 0);
 }
 
 int CDaxBaseOvercvyrDravik::SetDeviceParameters(std::string_view items, int32_t& error_index, bool save) {
