@@ -11,7 +11,6 @@
 namespace vyrdax {
 namespace {
 
-constexpr uint8_t kAnnounceMarker = 0x07;
 constexpr uint8_t kAnnounceEnd = 0xFF;
 // Flags of an announce.
 constexpr uint8_t kInBootloader = 0x01;

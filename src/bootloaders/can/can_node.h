@@ -37,6 +37,8 @@ constexpr Error ErrorOfStatus(CanNodeStatus status) {
 }
 
 inline constexpr uint32_t kNoCanNode = 0xFFFFFFFF;
+// The first byte of a node's announce, the answer to the query that every node hears.
+inline constexpr uint8_t kAnnounceMarker = 0x07;
 
 // The requests of a node's services. A positive reply starts with the request's code + kPositiveReply.
 namespace node_service {

@@ -1,5 +1,6 @@
 #include "bootloaders/can/can_transport_layer.h"
 
+#include "bootloaders/can/can_node.h"
 #include "platform/text/format.h"
 #include "platform/text/serial_number.h"
 #include "protocols/iso15765/frames.h"
@@ -10,7 +11,6 @@ namespace {
 constexpr uint8_t kPadByte = 0x55;
 constexpr size_t kReplyHeader = 3;
 constexpr uint32_t kQueryId = 0x1FFFFFFF;
-constexpr uint8_t kAnnounceMarker = 0x07;
 constexpr uint8_t kBootloaderFlags = 0xF8;
 // How long the finder listens after its query.
 constexpr Milliseconds kAnswerTime = 100ms;
