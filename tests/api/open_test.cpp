@@ -131,6 +131,33 @@ TEST_F(Opening, AFailureFreesTheOldObjectUnlessTheSerialNumberIsUnknown) {
     }
 }
 
+TEST_F(Opening, AServiceThatAnswersWithAnotherDevicesStreamLeavesThatDeviceAlone) {
+    // Once it has given out a stream, this service answers every open with that one.
+    auto first_stream = std::make_shared<std::optional<std::string>>();
+    simulation.Service().Tamper([first_stream](std::string_view command, std::optional<std::string>& reply) {
+        if (command != "open" || !reply) return;
+        *first_stream ? reply = **first_stream : *first_stream = reply;
+    });
+    ASSERT_EQ(vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr), 1);
+    ASSERT_EQ(vyrdaxClosePort(handle, nullptr), 1);
+    ASSERT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+
+    simulation.Add({.model = "Talmo3"});
+    simulation.Add({.model = "Mendo2"});
+    const auto asked = [&](Command command) { return simulation->Get<sim::Application>()->Count(command); };
+    const Bytes timeouts(DAX_MAX_NETWORKS, 7);
+    for (const size_t other : {1, 2}) {
+        SCOPED_TRACE(other);
+        DaxDevice named = simulation.Record(other);
+        const size_t status_reads = asked(Command::StatusBlock);
+        EXPECT_EQ(vyrdaxOpenDevice(&named, &handle, timeouts.data(), 0, 0, nullptr), 0);
+        EXPECT_EQ(handle, 0U);
+        EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+        EXPECT_EQ(asked(Command::StatusBlock), status_reads);
+        EXPECT_EQ(asked(Command::NetworkTimeouts), 0U);
+    }
+}
+
 TEST_F(Opening, AFailedConnectIsTriedOnceMore) {
     std::atomic<int> refusals = 0;
     sim::Application::Handler answer;

@@ -1,6 +1,7 @@
 #include "catalogue/device_records.h"
 #include "driver/driver_pipe.h"
 #include "platform/options/options.h"
+#include "platform/text/serial_number.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/settings_store.h"
 #include "sim/topics/status.h"
@@ -99,6 +100,37 @@ TEST_F(Connection, AFailedStepLeavesTheDriverClosedWithItsReason) {
         EXPECT_TRUE(driver->IsDisconnected());
         EXPECT_EQ(device->LinkCount(), 0U);
     }
+}
+
+TEST_F(Connection, ADeviceThatTheRecordDoesNotNameIsToldNothing) {
+    Attach();
+    const uint32_t own = device->SerialNumber();
+    const uint32_t mendo2 = SerialNumberFromString(FindSerialBlock(DeviceType::Mendo2)->first_serial) + 1;
+    const struct {
+        DeviceType type;
+        uint32_t serial;
+    } strangers[] = {
+        {DeviceType::Talmo3, own + 1},
+        {DeviceType::Mendo2, mendo2},
+        {DeviceType::Mendo2, own},
+        {DeviceType::Mendo2, 0},
+    };
+    driver->SetNetworkTimeouts({7});
+    for (const auto& [type, serial] : strangers) {
+        SCOPED_TRACE(serial);
+        driver->SetDaxDevice({.deviceType = ToCode(type), .serialNumber = serial, .clientLimit = 1});
+        EXPECT_FALSE(driver->OpenDevice());
+        EXPECT_THAT(driver->GetErrorMessages(), ElementsAre(Error::SerialNumberMismatch));
+        EXPECT_EQ(driver->GetLastAPIError(), Error::SerialNumberMismatch);
+        EXPECT_EQ(device->LinkCount(), 0U);
+    }
+    EXPECT_EQ(Application()->Count(Command::Challenge), 0U);
+    EXPECT_EQ(Application()->Count(Command::NetworkTimeouts), 0U);
+
+    // Without a serial number, the type is enough.
+    driver->SetDaxDevice({.deviceType = ToCode(DeviceType::Talmo3), .clientLimit = 1});
+    EXPECT_TRUE(driver->OpenDevice());
+    EXPECT_THAT(driver->GetErrorMessages(), IsEmpty());
 }
 
 TEST_F(Connection, SilenceEndsItAndItCanBeOpenedAgain) {

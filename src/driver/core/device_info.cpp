@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/device_types.h"
 #include "messages/handshake/challenge_response.h"
 #include "platform/build_settings.h"
 
@@ -19,6 +20,13 @@ constexpr uint8_t kSecondBoardId = 78;
 // A serial number that was never programmed, or was erased.
 constexpr bool IsReservedSerial(uint32_t serial) {
     return serial == 0 || serial == 0xFFFFFFFF;
+}
+
+// Whether the device that answers is the one that the record names: a record without a serial names only a
+// type. A serial that was never programmed says nothing of the type; a later serial read reports it.
+bool IsDeviceOfRecord(const DevicePort& port, uint32_t serial) {
+    if (port.GetSerialNumber() != 0 && serial != port.GetSerialNumber()) return false;
+    return IsReservedSerial(serial) || DeviceTypeFromSerial(serial) == port.GetDeviceType();
 }
 
 ChipVersionEntry ToComponent(const ChipVersion& chip) {
@@ -46,6 +54,9 @@ std::optional<Error> DeviceInfo::Authenticate() {
 
     const auto port = GetDevicePort();
     if (!port || port->GetModelId() == kNoModelId) return Error::AuthenticationFailed;
+    // The service, the network or a COM port that changed hands can put another device at the end of the
+    // link, and nothing may be sent to that one.
+    if (!IsDeviceOfRecord(*port, static_cast<uint32_t>(*identity))) return Error::SerialNumberMismatch;
     DeviceChallengeResponse handshake(*identity, static_cast<uint8_t>(port->GetModelId()));
     const auto challenge = handshake.MakeRandomChallenge();
     if (!challenge) return Error::AuthenticationFailed;

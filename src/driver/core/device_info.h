@@ -30,7 +30,8 @@ public:
 
     // Asking the device.
 
-    // The authenticity handshake. Returns the reason of a failure.
+    // The authenticity handshake, once the device has said that it is the one of the port's record. Returns
+    // the reason of a failure.
     std::optional<Error> Authenticate();
     // Everything else that a connect reads, likewise.
     std::optional<Error> ReadAtConnect(uint32_t open_option);
