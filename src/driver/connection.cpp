@@ -104,6 +104,7 @@ std::optional<Error> cvyrDravik::OpenLink(const OpenParameters& parameters) {
     info_.Reset(port);
     if (!port || port->GetGeneration() != kDirectGeneration) return Error::UnknownDeviceType;
     if (!keeps_transport_) link_.SetTransport(port->CreateTransport());
+    HandTxLogToTransport();
     LendTransportToPort();
 
     if (const auto error = link_.Open()) return error;
@@ -119,6 +120,17 @@ void cvyrDravik::LendTransportToPort() {
     if (!port) return;
     link_.WithTransport(false, [&](cvyrdaxDevice& transport) {
         port->SetTransport(transport);
+        return true;
+    });
+}
+
+void cvyrDravik::HandTxLogToTransport() {
+    link_.WithTransport(false, [&](cvyrdaxDevice& transport) {
+        transport.EnableTxLog(tx_log_.enabled);
+        transport.SetTxLogFolder(tx_log_.folder);
+        transport.SetTxLogCapacity(tx_log_.capacity);
+        transport.SetTxLogStopWhenFull(tx_log_.stop_when_full);
+        transport.SetTxLogThreshold(tx_log_.threshold_ms);
         return true;
     });
 }

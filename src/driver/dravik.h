@@ -173,6 +173,7 @@ private:
     std::optional<Error> Connect(const OpenParameters& parameters);
     std::optional<Error> OpenLink(const OpenParameters& parameters);
     void LendTransportToPort();
+    void HandTxLogToTransport();
     void CompleteRecord();
     void Disconnect();
 
@@ -196,6 +197,9 @@ private:
     FirmwareUpdater updater_{*this};
 
     const bool allow_recovery_ = false;
+    // Every connect hands these to its transport, which would otherwise keep what it was made with. Nothing
+    // switches the log on.
+    const TxLogSettings tx_log_;
 
     std::recursive_mutex connection_mutex_;
     bool keeps_transport_ = false;

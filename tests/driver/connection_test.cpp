@@ -1,6 +1,9 @@
+#include <filesystem>
+
 #include "catalogue/device_records.h"
 #include "driver/driver_pipe.h"
 #include "platform/options/options.h"
+#include "platform/text/encoding.h"
 #include "platform/text/serial_number.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/settings_store.h"
@@ -9,6 +12,8 @@
 #include "sim/topics/versions.h"
 #include "tests/driver/driver_fixture.h"
 #include "tests/support/simulation.h"
+#include "tests/support/test_paths.h"
+#include "transports/com/com_device.h"
 
 namespace vyrdax::test {
 namespace {
@@ -192,6 +197,25 @@ TEST_F(Connection, ABorrowingPipeClosesOnlyADriverThatItOpened) {
     EXPECT_EQ(pipe.GetMessages()[0].networkIdLow, 42);
     EXPECT_TRUE(pipe.Close());
     EXPECT_TRUE(driver->IsConnected());
+}
+
+TEST(DriverOverAComPort, GivesItsTransportItsOwnTimingLogWhichIsOff) {
+    const PatientClock clock;
+    ASSERT_TRUE(WriteOptionValue("UseDeviceServer", "0"));
+    Simulation simulation(std::initializer_list<const char*>{});
+    simulation.Add({.model = "Talmo2", .link = "com"});
+    const DaxDevice record = simulation.Record();
+
+    auto transport =
+        std::make_unique<CDravik3GUSBDevice>(record.portHandle, record.serialNumber, DeviceType::Talmo2);
+    transport->EnableTxLog(true);
+    transport->SetTxLogCapacity(8);
+    transport->SetTxLogFolder(Utf8ToWString((Root() / "log").string()));
+    cvyrDravik driver(std::move(transport));
+    ASSERT_TRUE(driver.OpenDevice());
+    ASSERT_TRUE(driver.EnableNetworkComm(true));
+    driver.CloseDevice();
+    EXPECT_FALSE(std::filesystem::exists(Root() / "log@dravik3gusb_thread_tx.csv"));
 }
 
 TEST(DriverThroughTheService, IsMadeOnlyForAnAttachedDeviceAndLeavesTrafficToOtherClients) {
