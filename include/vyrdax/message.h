@@ -75,7 +75,7 @@ typedef struct DaxMessage {
     uint8_t data[8];
     uint32_t status3;
     uint32_t status4;
-    uint8_t* extraData; /* in a received record, valid until the next read-out of that device */
+    uint8_t* extraData; /* in a received record, valid until the next vyrdaxGetMessages on that handle */
     uint8_t auxLow;     /* 0x99 marks a special K-line record */
     uint8_t reserved65[7];
 } DaxMessage;

@@ -132,10 +132,10 @@ public:
 
     // Receiving (receive.cpp).
 
-    // Replaces the contents of `messages`; long payloads stay valid until the next call. Pass the same vector
-    // each time and nothing is allocated. False when the link is down, with the last records handed out all
-    // the same.
-    bool ReadOutMessages(std::vector<DaxMessage>& messages);
+    // Replaces the contents of `messages` and `payloads`. Each reader passes its own pair each time: the long
+    // payloads then stay valid until its next call, whatever other readers do, and nothing is allocated.
+    // False when the link is down, with the last records handed out all the same.
+    bool ReadOutMessages(std::vector<DaxMessage>& messages, PayloadArena& payloads);
     bool WaitForRxMessagesWithTimeOut(Milliseconds timeout);
     // Starts afresh with an empty buffer.
     void EnableNetworkRXQueue();

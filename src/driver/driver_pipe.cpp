@@ -25,7 +25,7 @@ std::shared_ptr<cvyrDravik> CDravikPipeOvercvyrDravik::Driver() const {
 
 bool CDravikPipeOvercvyrDravik::Open() {
     if (device_) {
-        // The held records point into the old driver, which must also let go of the device first.
+        // The held records are the old device's, and the old driver must let go of the device first.
         messages_.clear();
         driver_ = nullptr;
         owned_driver_.reset();
@@ -64,7 +64,7 @@ bool CDravikPipeOvercvyrDravik::Authenticate() {
 bool CDravikPipeOvercvyrDravik::ReadMessages() {
     const auto driver = Driver();
     if (!driver) messages_.clear();
-    return driver && driver->ReadOutMessages(messages_);
+    return driver && driver->ReadOutMessages(messages_, payloads_);
 }
 
 bool CDravikPipeOvercvyrDravik::Transmit(const DaxMessage& message) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/networks.h"
+#include "driver/core/receive_buffer.h"
 #include "protocols/dravik_pipe.h"
 
 namespace vyrdax {
@@ -47,6 +48,7 @@ private:
     std::weak_ptr<cvyrDravik> weak_driver_;
     bool opened_here_ = false;
     std::vector<DaxMessage> messages_;
+    PayloadArena payloads_;  // those of messages_, which other readers of the driver leave alone
 };
 
 }  // namespace vyrdax

@@ -5,10 +5,10 @@
 
 namespace vyrdax {
 
-bool cvyrDravik::ReadOutMessages(std::vector<DaxMessage>& messages) {
+bool cvyrDravik::ReadOutMessages(std::vector<DaxMessage>& messages, PayloadArena& payloads) {
     // Asked first: a caller that is told that the link is down has then been given its last record.
     const bool up = CheckLink("cvyrDravik::ReadOutMessages");
-    received_.ReadOut(messages);
+    received_.ReadOut(messages, payloads);
     if (up) KeepAlive();
     return up;
 }

@@ -2,6 +2,7 @@
 // the device is the context.
 #include "sim/can_node/can_node.h"
 #include "catalogue/device_records.h"
+#include "messages/message_fields.h"
 #include "sim/bootloader/flash.h"
 #include "sim/topics/versions.h"
 #include "tests/api/api_fixture.h"
@@ -238,6 +239,54 @@ TEST_F(CanNodes, ANodeThatWillNotBeUnlockedFailsItsUpdateAndLeavesTheParentsTraf
         EXPECT_EQ(node.Get<sim::Flash>()->EraseCount(chip), 0u);
         EXPECT_TRUE(ParentCarriesTraffic());
     }
+}
+
+// A scan reads the parent's driver as the host does, and must leave alone the extra data that the host holds.
+// A read-out of more Ethernet frames than the library keeps room for would also give memory back.
+TEST_F(CanNodes, LeaveTheExtraDataThatTheParentsHostHoldsAsItWas) {
+    constexpr size_t kFrames = 1100;
+    constexpr uint16_t kLength = 1500;
+    const auto received = [&] {
+        DaxPerformanceStats stats{};
+        EXPECT_EQ(vyrdaxGetPerformanceStats(parent, &stats), 1);
+        return stats.received;
+    };
+    const auto deliver = [&](uint8_t fill) {
+        Bytes payload(kLength, fill);
+        DaxMessage record{.networkIdLow = DAX_NETWORK_ETHERNET};
+        SetMessageExtraData(record, payload.data(), kLength);
+        const uint32_t before = received();
+        simulation.GetBus().Send(sim::BusFrames(kFrames, sim::BusFrame(record)));
+        ASSERT_TRUE(Eventually([&] { return received() >= before + kFrames; }));
+    };
+    std::vector<DaxMessage> held(DAX_MAX_MESSAGES);
+    const auto read_out = [&] {
+        int32_t count = 0;
+        int32_t errors = 0;
+        EXPECT_EQ(vyrdaxGetMessages(parent, held.data(), &count, &errors), 1);
+        return std::span(held.data(), static_cast<size_t>(count));
+    };
+    // The byte that fills each record's payload, or -1 where it is not one byte throughout.
+    const auto fills = [&](std::span<const DaxMessage> records) {
+        std::vector<int> found;
+        for (const DaxMessage& record : records) {
+            if (!record.hasExtraData) continue;
+            const ExtraData extra = GetMessageExtraData(record);
+            const bool even =
+                extra.length == kLength && std::all_of(extra.bytes, extra.bytes + kLength,
+                                                       [&](uint8_t each) { return each == extra.bytes[0]; });
+            found.push_back(even ? extra.bytes[0] : -1);
+        }
+        return found;
+    };
+
+    deliver(0xA1);
+    const auto first = read_out();
+    deliver(0xB2);  // waits for the scan, which takes it
+    EXPECT_EQ(FindNodes().size(), 1u);
+    deliver(0xC3);  // goes wherever the scan's read-out left room
+    EXPECT_EQ(fills(first), std::vector(kFrames, 0xA1));
+    EXPECT_EQ(fills(read_out()), std::vector(kFrames, 0xC3));
 }
 
 TEST_F(CanNodes, FailOnceTheirParentIsFreed) {

@@ -43,7 +43,7 @@ protected:
     }
 
     const std::vector<DaxMessage>& ReadOut() {
-        driver->ReadOutMessages(records);
+        driver->ReadOutMessages(records, payloads);
         return records;
     }
 
@@ -55,6 +55,7 @@ protected:
     MemoryTransport* transport = nullptr;
     std::unique_ptr<cvyrDravik> driver;
     std::vector<DaxMessage> records;
+    PayloadArena payloads;
 };
 
 }  // namespace vyrdax::test

@@ -224,6 +224,8 @@ private:
 
     std::mutex staging_mutex_;
     std::vector<DaxMessage> staging_;  // changes places with the driver's receive buffer at each read-out
+    // The payloads of the last read-out: this object's next read-out ends them, never a node's.
+    PayloadArena staging_payloads_;
 };
 
 }  // namespace vyrdax

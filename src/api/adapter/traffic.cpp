@@ -6,7 +6,7 @@
 namespace vyrdax {
 
 ReadOut CDaxBaseOvercvyrDravik::ReadOutMessages(std::vector<DaxMessage>& messages) {
-    const bool link_up = driver_->ReadOutMessages(messages);
+    const bool link_up = driver_->ReadOutMessages(messages, staging_payloads_);
     return {.link_up = link_up, .count = messages.size(), .error_count = driver_->GetErrorCount()};
 }
 

@@ -62,12 +62,13 @@ void ReceiveBuffer::ResetCounts() {
     counts_ = {};
 }
 
-void ReceiveBuffer::ReadOut(std::vector<DaxMessage>& out) {
+void ReceiveBuffer::ReadOut(std::vector<DaxMessage>& out, PayloadArena& payloads) {
+    // What the reader was handed last time is its own to give up, and is emptied outside the lock.
     out.clear();
+    payloads.Clear();
     const std::lock_guard lock(mutex_);
     out.swap(waiting_);
-    std::swap(read_out_payloads_, waiting_payloads_);
-    waiting_payloads_.Clear();
+    std::swap(payloads, waiting_payloads_);
 }
 
 void ReceiveBuffer::Clear() {

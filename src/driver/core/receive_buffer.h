@@ -15,7 +15,8 @@
 
 namespace vyrdax {
 
-// Keeps payloads where they are until it is cleared.
+// Keeps payloads where they are until it is cleared. Each reader of a receive buffer owns one for the
+// payloads of its last read-out, which no other reader's read-out can then reach.
 class PayloadArena {
 public:
     uint8_t* Keep(ByteView payload);
@@ -32,8 +33,9 @@ public:
 
     // Copies the records and their payloads. False when some had to be dropped for want of room.
     bool Append(std::span<const DaxMessage> messages);
-    // Replaces the contents of `out`, by exchanging storage. Payloads stay valid until the next call.
-    void ReadOut(std::vector<DaxMessage>& out);
+    // Replaces the contents of `out` and `payloads`, by exchanging storage: the records point into
+    // `payloads`, whose former contents come back here for reuse. A reader passes its own pair each time.
+    void ReadOut(std::vector<DaxMessage>& out, PayloadArena& payloads);
     // Drops what is waiting. What was read out stays valid.
     void Clear();
     // While disabled, records are dropped without complaint.
@@ -56,7 +58,6 @@ private:
     Counts counts_;
     std::vector<DaxMessage> waiting_;
     PayloadArena waiting_payloads_;
-    PayloadArena read_out_payloads_;
     bool enabled_ = true;
     bool stopped_ = true;
 };
