@@ -31,7 +31,7 @@ protected:
     static std::string Start() {
         testing::internal::CaptureStderr();
         const bool started = StartLibrary();
-        const std::string complaint = testing::internal::GetCapturedStderr();
+        std::string complaint = testing::internal::GetCapturedStderr();
         EXPECT_EQ(started, complaint.empty());
         EXPECT_EQ(OEvent::Exists("dravikDLLOpen"), started);
         EXPECT_EQ(TimerPeriod::Instance().InForce(), started ? 1u : 0u);
