@@ -146,19 +146,17 @@ TEST_F(Traffic, WithoutTheExtraDataFlagThePointerIsNeverRead) {
     };
     for (const auto& [message, network, sent] : cases) {
         SCOPED_TRACE(testing::Message() << int{message.protocol} << "/" << int{message.dataLength});
-        const DaxMessage frames[] = {message, message};
+        // The record before it, which needs only its eight bytes, goes all the same.
+        const DaxMessage frames[] = {record(message.protocol, 0, 8), message};
         uint32_t tried = 0;
         EXPECT_EQ(vyrdaxTxMessagesEx(handle, frames, network, 2, &tried, 0), sent ? 1 : 0);
-        EXPECT_EQ(tried, sent ? 2u : 1u);
-        if (sent) {
-            for (const DaxMessage& echo : Receive(handle, 2)) {
-                EXPECT_EQ(echo.hasExtraData, 0);
-                EXPECT_EQ(Bytes(echo.data, echo.data + echo.dataLength),
-                          Bytes(message.data, message.data + 8));
-            }
-        } else {
-            EXPECT_EQ(LastError(handle), Error::TxNotSupported);
+        EXPECT_EQ(tried, 2u);
+        EXPECT_EQ(LastError(handle), sent ? std::nullopt : std::optional(Error::TxNotSupported));
+        for (const DaxMessage& echo : Receive(handle, sent ? 2 : 1)) {
+            const uint8_t* data = echo.hasExtraData != 0 ? echo.extraData : echo.data;
+            EXPECT_EQ(Bytes(data, data + 8), Bytes(message.data, message.data + 8));
         }
+        EXPECT_EQ(Wait(0), 0);
     }
 }
 
