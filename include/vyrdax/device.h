@@ -4,9 +4,10 @@
 
 #include <vyrdax/base.h>
 
-/* Bits of DaxDevice.flags. */
+/* Bits of DaxDevice.flags. DAX_DEVICE_SKIP_NETWORK_CHECK is the host's to set and changes nothing: the
+ * library makes no check of the networks in a settings block, so every block is sent as it stands. */
 enum {
-    DAX_DEVICE_SKIP_NETWORK_CHECK = 0x06, /* either bit, set by the host: settings are sent unchecked */
+    DAX_DEVICE_SKIP_NETWORK_CHECK = 0x06, /* either bit; kept for hosts that set it */
     DAX_DEVICE_HELD_BY_SERIAL = 0x10,     /* marked as in use by its serial number, not by a COM port */
     DAX_DEVICE_TCP = 0x20,                /* reached at ipv4Address and tcpPort */
     DAX_DEVICE_USB3 = 0x40,               /* attached over USB 3, for the models that have a choice */

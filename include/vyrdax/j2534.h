@@ -32,7 +32,7 @@ enum {
     DAX_J2534_HW_TIME = 18,            /* the device's time, in 25 ns ticks, through the value's pointer */
     DAX_J2534_GET_FD_BIT_RATE = 19,    /* the data-phase rate, as DAX_J2534_GET_BIT_RATE */
     DAX_J2534_SET_FD_BIT_RATE = 20,    /* as DAX_J2534_SET_BIT_RATE */
-    DAX_J2534_GET_FD_TERMINATION = 21, /* B: 3 when on, else 0 */
+    DAX_J2534_GET_FD_TERMINATION = 21, /* B: 3 when on, else 0; unread, 3 when B was not 0 */
     DAX_J2534_SET_FD_TERMINATION = 22, /* on when B is 3 */
     DAX_J2534_GET_FD_FORMAT = 23,      /* B: 1 for the ISO format, else 0 */
     DAX_J2534_SET_FD_FORMAT = 24       /* the ISO format when B is 0 */

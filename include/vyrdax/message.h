@@ -66,7 +66,7 @@ typedef struct DaxMessage {
     uint8_t auxHigh;      /* with auxLow, a 16-bit value of TCP summary records */
     uint8_t protocol;     /* DAX_PROTOCOL_* */
     uint8_t partNumber;   /* long K-line messages: 0 whole, 1 first part, 2 and up later parts */
-    uint8_t hasExtraData; /* non-zero: the payload is at extraData */
+    uint8_t hasExtraData; /* non-zero: the payload is at extraData; zero: extraData is never read */
     uint8_t headerLength; /* header bytes in arbitrationId; with extraData, the high byte of the length */
     uint8_t dataLength;   /* payload bytes; with extraData, the low byte of the length */
     uint8_t networkIdHigh;

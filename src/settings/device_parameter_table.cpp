@@ -15,12 +15,23 @@ std::vector<std::string> SplitItems(std::string_view list) {
     return SplitStringSkipEmpty(KeepIf(list, [](char c) { return c != ' '; }), ',');
 }
 
-// What stands before and after the first separator, leading ones aside.
-std::pair<std::string_view, std::string_view> Cut(std::string_view text, char separator) {
-    text.remove_prefix(std::min(text.find_first_not_of(separator), text.size()));
-    const size_t at = text.find(separator);
-    if (at == kNotFound) return {text, {}};
-    return {text.substr(0, at), text.substr(at + 1)};
+constexpr char kPathSeparator = '/';
+constexpr char kValueSeparator = '=';
+
+// What stands before and after the first "=", leading ones aside.
+std::pair<std::string_view, std::string_view> CutValue(std::string_view item) {
+    item.remove_prefix(std::min(item.find_first_not_of(kValueSeparator), item.size()));
+    const size_t at = item.find(kValueSeparator);
+    if (at == kNotFound) return {item, {}};
+    return {item.substr(0, at), item.substr(at + 1)};
+}
+
+// The parameter name before the first "/" and the sub-path after it; a name alone is its own sub-path. An
+// empty name before a "/" names no parameter.
+std::pair<std::string_view, std::string_view> CutPath(std::string_view path) {
+    const size_t at = path.find(kPathSeparator);
+    if (at == kNotFound) return {path, path};
+    return {path.substr(0, at), path.substr(at + 1)};
 }
 
 // A whole value ignores the sub-path.
@@ -67,7 +78,10 @@ ParameterResult DeviceParameterTable::SetParameters(std::string_view items, int3
 }
 
 std::optional<std::string> DeviceParameterTable::GetParameter(std::string_view path) const {
-    const auto [name, sub_path] = Cut(path, '/');
+    // A read forgives one leading "/", and a name with nothing after its "/" is its own sub-path.
+    if (path.starts_with(kPathSeparator)) path.remove_prefix(1);
+    auto [name, sub_path] = CutPath(path);
+    if (sub_path.empty()) sub_path = name;
     if (!layout_ || !IsParameterName(name)) return std::nullopt;
 
     const SettingRow* row = layout_->Find(name);
@@ -79,8 +93,8 @@ std::optional<std::string> DeviceParameterTable::GetParameter(std::string_view p
 }
 
 ParameterResult DeviceParameterTable::SetParameter(std::string_view item) {
-    const auto [path, value] = Cut(item, '=');
-    const auto [name, sub_path] = Cut(path, '/');
+    const auto [path, value] = CutValue(item);
+    const auto [name, sub_path] = CutPath(path);
     if (item.size() > kMaxItemLength || value.empty() || !layout_ || !IsParameterName(name)) return Refused;
 
     const SettingRow* row = layout_->Find(name);

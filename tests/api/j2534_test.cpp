@@ -65,11 +65,23 @@ TEST_F(J2534, CommandsReachTheDriver) {
     EXPECT_EQ(Record(DAX_J2534_IS_CONNECTED).Run(0), 0);
 }
 
-TEST_F(J2534, TheFormatOfANetworkWithoutSettingsIsReadAsZero) {
+TEST_F(J2534, AReadOfANetworkWithoutSettingsFailsAndStillSetsWordB) {
     const DaxHandle handle = Open();
-    Record format(DAX_J2534_GET_FD_FORMAT, 0xFFFF, 7);
-    EXPECT_EQ(format.Run(handle), 0);
-    EXPECT_EQ(format.Word(5), 1u);
+    const struct {
+        uint8_t command;
+        uint32_t b, result;
+    } cases[] = {
+        {DAX_J2534_GET_FD_FORMAT, 7, 1},  // read as format 0
+        {DAX_J2534_GET_FD_TERMINATION, 5, 3},
+        {DAX_J2534_GET_FD_TERMINATION, 3, 3},
+        {DAX_J2534_GET_FD_TERMINATION, 0, 0},
+    };
+    for (const auto& [command, b, result] : cases) {
+        SCOPED_TRACE(testing::Message() << int{command} << " " << b);
+        Record record(command, 0xFFFF, b);
+        EXPECT_EQ(record.Run(handle), 0);
+        EXPECT_EQ(record.Word(5), result);
+    }
 }
 
 TEST_F(J2534, TheChallengeIsAnsweredUnderTheKeyOfTheHandleWithoutADevice) {

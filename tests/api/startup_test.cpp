@@ -31,7 +31,7 @@ protected:
     static std::string Start() {
         testing::internal::CaptureStderr();
         const bool started = StartLibrary();
-        const std::string complaint = testing::internal::GetCapturedStderr();
+        std::string complaint = testing::internal::GetCapturedStderr();
         EXPECT_EQ(started, complaint.empty());
         EXPECT_EQ(OEvent::Exists("dravikDLLOpen"), started);
         EXPECT_EQ(TimerPeriod::Instance().InForce(), started ? 1u : 0u);
@@ -90,12 +90,27 @@ TEST_F(Startup, AfterARefusalNothingIsFoundOrOpened) {
     EXPECT_EQ(vyrdaxOpenPort(record.portHandle, 0, 1, nullptr, nullptr, &handle), 0);
 }
 
-TEST_F(Startup, ADeveloperRunsWithoutTheImagesOfARejectedBundle) {
+TEST_F(Startup, ADeveloperRunsWithoutTheImagesOfARejectedBundleButSeesItsVersion) {
     sim::SetOption("DeveloperLevel", "1");
-    WriteFile(Root() / "program/fw.bin", Complete(NewBundle("3.26.3.16")));
-    EXPECT_EQ(Start(), "");
-    EXPECT_FALSE(HoldsImages());
-    EXPECT_NE(Open(), 0u);
+    std::string damaged = ReadFile(DevelopmentBundlePath());
+    damaged.back() ^= 1;
+    const struct {
+        std::string bundle, version;
+    } cases[] = {
+        {Complete(NewBundle("3.26.3.16")), "3.26.3.16"},
+        {damaged, std::string(build::kVersionText)},
+    };
+    for (const auto& [bundle, version] : cases) {
+        SCOPED_TRACE(version);
+        WriteFile(Root() / "program/fw.bin", bundle);
+        EXPECT_EQ(Start(), "");
+        EXPECT_FALSE(HoldsImages());
+        char text[32] = "unchanged";
+        EXPECT_EQ(vyrdaxGetFirmwareBinaryVersionString(text, sizeof text), 1);
+        EXPECT_EQ(std::string(text), version);
+        EXPECT_NE(Open(), 0u);
+        StopLibrary();
+    }
 }
 
 TEST_F(Startup, TheStopClosesDevicesAndEndsTheLog) {

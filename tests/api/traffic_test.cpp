@@ -1,4 +1,6 @@
 // Traffic through the C interface, and what a host sees when it goes wrong.
+#include <sys/mman.h>
+
 #include <future>
 #include <numeric>
 #include <set>
@@ -105,6 +107,57 @@ TEST_F(Traffic, AFailedTransmitSaysHowFarItGotAndWhy) {
     EXPECT_EQ(error_count, 1);
     EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error{90}));
     EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
+}
+
+// A pointer left behind from an earlier use of the record: a page that no read may touch.
+class StalePointer {
+public:
+    StalePointer() : page_(mmap(nullptr, kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {}
+    ~StalePointer() { munmap(page_, kPage); }
+    StalePointer(const StalePointer&) = delete;
+    StalePointer& operator=(const StalePointer&) = delete;
+    uint8_t* Get() const { return static_cast<uint8_t*>(page_); }
+
+private:
+    static constexpr size_t kPage = 4096;
+    void* page_;
+};
+
+TEST_F(Traffic, WithoutTheExtraDataFlagThePointerIsNeverRead) {
+    const StalePointer stale;
+    ASSERT_NE(stale.Get(), MAP_FAILED);
+    const auto record = [&](uint8_t protocol, uint8_t header_length, uint8_t data_length) {
+        return DaxMessage{.protocol = protocol,
+                          .headerLength = header_length,
+                          .dataLength = data_length,
+                          .arbitrationId = 0x321,
+                          .data = {1, 2, 3, 4, 5, 6, 7, 8},
+                          .extraData = stale.Get()};
+    };
+    const struct {
+        DaxMessage message;
+        uint32_t network;
+        bool sent;
+    } cases[] = {
+        {record(DAX_PROTOCOL_CAN_FD, 0, 8), DAX_NETWORK_HS_CAN, true},
+        {record(DAX_PROTOCOL_CAN_FD, 0, 64), DAX_NETWORK_HS_CAN, false},
+        {record(DAX_PROTOCOL_CAN_FD, 0, 12), DAX_NETWORK_HS_CAN, false},
+        {record(0, 1400 >> 8, 1400 & 0xFF), DAX_NETWORK_ETHERNET, false},
+    };
+    for (const auto& [message, network, sent] : cases) {
+        SCOPED_TRACE(testing::Message() << int{message.protocol} << "/" << int{message.dataLength});
+        // The record before it, which needs only its eight bytes, goes all the same.
+        const DaxMessage frames[] = {record(message.protocol, 0, 8), message};
+        uint32_t tried = 0;
+        EXPECT_EQ(vyrdaxTxMessagesEx(handle, frames, network, 2, &tried, 0), sent ? 1 : 0);
+        EXPECT_EQ(tried, 2u);
+        EXPECT_EQ(LastError(handle), sent ? std::nullopt : std::optional(Error::TxNotSupported));
+        for (const DaxMessage& echo : Receive(handle, sent ? 2 : 1)) {
+            const uint8_t* data = echo.hasExtraData != 0 ? echo.extraData : echo.data;
+            EXPECT_EQ(Bytes(data, data + 8), Bytes(message.data, message.data + 8));
+        }
+        EXPECT_EQ(Wait(0), 0);
+    }
 }
 
 TEST_F(Traffic, AFullBufferKeepsTheOlderRecordsAndQueuesAnError) {

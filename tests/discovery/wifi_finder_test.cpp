@@ -44,11 +44,18 @@ protected:
     static constexpr uint16_t kFamily = 28;
 
     WifiFinderTest() {
+        os::FileDescriptor netlink = Connect();
+        Answer({Attribute(CTRL_ATTR_FAMILY_ID, BytesOf(kFamily))}, NLMSG_ERROR);
+        service = os::WirelessService::Open(std::move(netlink));
+    }
+
+    // A new socket to the stand-in kernel, whose other end is returned.
+    os::FileDescriptor Connect() {
         int ends[2];
         socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends);
         kernel.Reset(ends[0]);
-        Answer({Attribute(CTRL_ATTR_FAMILY_ID, BytesOf(kFamily))}, NLMSG_ERROR);
-        service = os::WirelessService::Open(os::FileDescriptor(ends[1]));
+        sequence_ = 0;
+        return os::FileDescriptor(ends[1]);
     }
 
     void Answer(const std::vector<Bytes>& answers, uint16_t end = NLMSG_DONE, int32_t error = 0) {
@@ -112,9 +119,27 @@ TEST_F(WifiFinderTest, ADeviceWithoutRoomIsLeftForTheNextScan) {
     }
 }
 
+TEST_F(WifiFinderTest, TheServiceRunsOnlyWhenTheKernelNamesItsFamily) {
+    const struct {
+        std::vector<Bytes> answers;
+        int32_t error;
+        bool running;
+    } cases[] = {
+        {{Attribute(CTRL_ATTR_FAMILY_ID, BytesOf(kFamily))}, 0, true},
+        {{}, -ENOENT, false},  // a kernel without the wireless module
+        {{Attribute(CTRL_ATTR_FAMILY_NAME, AsBytes(std::string("nl80211") + '\0'))}, 0, false},
+    };
+    for (const auto& [answers, error, running] : cases) {
+        SCOPED_TRACE(error);
+        os::FileDescriptor netlink = Connect();
+        Answer(answers, NLMSG_ERROR, error);
+        EXPECT_EQ(IsWlanServiceRunning(std::move(netlink)), running);
+    }
+    EXPECT_FALSE(IsWlanServiceRunning(os::FileDescriptor()));  // one without generic netlink sockets
+}
+
 TEST_F(WifiFinderTest, AgreesWithTheRealKernel) {
     auto real = os::WirelessService::Open();
-    EXPECT_EQ(IsWlanServiceRunning(), real.has_value());
     EXPECT_TRUE(real ? real->ListInterfaces().has_value() : !std::filesystem::exists("/sys/class/ieee80211"));
 
     DaxDevice record{};

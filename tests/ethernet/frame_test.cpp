@@ -140,6 +140,15 @@ TEST(RecordFields, TagsAndAddressesOfAnEthernetRecord) {
     EXPECT_EQ(GetMessageAvtpSubtypeName(record), "AEF Continuous");
     EXPECT_EQ(GetMessageIpProtocol(record), -1);
 
+    // Without the extra-data flag the pointer is left over from some other use and says nothing.
+    DaxMessage flag_clear = record;
+    flag_clear.hasExtraData = 0;
+    EXPECT_TRUE(GetMessageFrame(flag_clear).empty());
+    EXPECT_EQ(GetMessageMac(flag_clear, Side::Destination), 0U);
+    EXPECT_FALSE(GetMessageVlanSpec(flag_clear));
+    EXPECT_EQ(GetMessageRTag(flag_clear), (RTag{0, 0, 0}));
+    EXPECT_EQ(GetMessageAvtpSubtype(flag_clear), 2);
+
     frame = Frame("8100A0");
     std::string shown;
     EXPECT_FALSE(GetMessageVlanSpec(test::EthernetRecord(frame)));

@@ -35,6 +35,7 @@ TEST(Handshake, ChallengeIsWrappedInTheModelKeyAndThenInTheIdentity) {
 TEST(Handshake, AcceptsOnlyTheHolderOfTheSecretsAndOnlyOnce) {
     ASSERT_TRUE(WriteHandshakeSecrets(7, kSecrets));
     EXPECT_EQ(ReadOptionValue("HandshakeKey7"), "01000000020000000300000004000000");
+    EXPECT_EQ(ReadOptionValue("HandshakeWord2"), "06000000");
     DeviceChallengeResponse host(42, 7);
     EXPECT_FALSE(host.CheckResponse(Challenge{}));
 

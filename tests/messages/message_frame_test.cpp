@@ -101,8 +101,10 @@ TEST_F(MessageFrame, CarriesEveryKindOfRecordBothWays) {
 TEST_F(MessageFrame, PadsCanFdWithZerosWithoutReadingPastThePayload) {
     for (const auto& [length, padded] : {std::pair{9, 12}, {12, 12}, {25, 32}, {33, 48}, {49, 64}}) {
         Bytes payload(length, 0xEE);
-        const DaxMessage message{
-            .protocol = DAX_PROTOCOL_CAN_FD, .dataLength = uint8_t(length), .extraData = payload.data()};
+        const DaxMessage message{.protocol = DAX_PROTOCOL_CAN_FD,
+                                 .hasExtraData = 1,
+                                 .dataLength = uint8_t(length),
+                                 .extraData = payload.data()};
         const auto sent = Decode(Direction::ToDevice, Transmitted(message, {.pad_can_fd = true}));
         payload.resize(padded);
         EXPECT_THAT(LongPayload(sent.value()), ElementsAreArray(payload));

@@ -114,6 +114,24 @@ TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
     }
 }
 
+TEST_F(Iso15765, AFlowControlThatHoldsTheSenderBackEndsThePass) {
+    const FrameBytes peers_first = {0x10, 0x0A, 1, 2, 3, 4, 5, 6};
+    for (const FrameBytes hold : {FrameBytes{0x31}, FrameBytes{0x32}}) {
+        SCOPED_TRACE(int{hold[0]});
+        auto sent = TransmitAsync(Counting(20));
+        ASSERT_EQ(pipe.NextSent().value()[0], 0x10);
+        // The clearance behind the hold is taken in the next pass, together with the peer's first frame, so
+        // that the answer to the latter goes out first.
+        pipe.DeliverPerRead(kFromNode, {{hold, kClearToSend}, {peers_first}});
+        EXPECT_THAT(pipe.NextSent().value(), ElementsAreArray(kClearToSend));
+        EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0x21, 7, 8, 9, 10, 11, 12, 13));
+        EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0x22, 14, 15, 16, 17, 18, 19, 20));
+        EXPECT_TRUE(sent.get());
+        Deliver({{0x21, 7, 8, 9, 10}});
+        EXPECT_EQ(Received().value(), Counting(10));
+    }
+}
+
 TEST_F(Iso15765, AMessageTooLongForAFirstFrameIsRefused) {
     EXPECT_FALSE(channel.Transmit(Counting(4096), 100ms));
     EXPECT_EQ(pipe.SentCount(), 0u);

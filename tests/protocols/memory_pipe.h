@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     bool ReadMessages() override {
         const std::lock_guard lock(mutex_);
         ++reads;
+        if (!batches_.empty()) {
+            held_.insert(held_.end(), batches_.front().begin(), batches_.front().end());
+            batches_.pop_front();
+            return true;
+        }
         held_.insert(held_.end(), inbox_.begin(), inbox_.end());
         inbox_.clear();
         return true;
@@ -43,6 +49,16 @@ public:
         DaxMessage record = iso15765::MakeFrame(identifier, bytes);
         const std::lock_guard lock(mutex_);
         inbox_.push_back(record);
+    }
+
+    // Each batch is what one read hands over, in turn, before anything that Deliver left.
+    void DeliverPerRead(uint32_t identifier,
+                        std::initializer_list<std::vector<iso15765::FrameBytes>> batches) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& batch : batches) {
+            auto& records = batches_.emplace_back();
+            for (const auto& bytes : batch) records.push_back(iso15765::MakeFrame(identifier, bytes));
+        }
     }
 
     // The next frame sent that the test has not yet taken, within a second.
@@ -68,6 +84,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<DaxMessage> inbox_;
+    std::deque<std::vector<DaxMessage>> batches_;
     std::vector<DaxMessage> held_;
     std::vector<DaxMessage> sent_;
     size_t taken_ = 0;

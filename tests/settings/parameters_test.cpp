@@ -101,7 +101,7 @@ TEST(Parameters, ARefusedItemChangesNothing) {
     const std::vector<std::pair<DeviceType, std::vector<std::string>>> cases = {
         {Talmo2,
          {"nonsense=1", "CAN1/Mode=1", "can9/Mode=1", "can1=1", "canfd1/Mode=1", "perf_en",
-          "perf_en=", "cgi_baud=1"}},
+          "perf_en=", "cgi_baud=1", "/can1/Baudrate=6", "/perf_en=1"}},
         {Talmo2,
          {"perf_en=00", "perf_en=-0", "perf_en=abc", "can1/BRP=0x10", "perf_en=4294967297",
           "can1/BRP=2147483648", "lin1/Baudrate=4294967296", "lin1/Baudrate=-2147483649",
@@ -145,8 +145,8 @@ TEST(Parameters, AListStopsAtItsFirstRefusal) {
 
 TEST(Parameters, EveryNameGetsOneField) {
     EXPECT_EQ(std::size(kParameters), 109u);
-    EXPECT_EQ(Block(Talmo2).Get("nonsense,/can1/Baudrate,can1,can1/Nothing, perf_en,"),
-              "ERROR,170,ERROR,ERROR,43690");
+    EXPECT_EQ(Block(Talmo2).Get("nonsense,/can1/Baudrate,//can1/Baudrate,can1,can1/Nothing, perf_en,"),
+              "ERROR,170,ERROR,ERROR,ERROR,43690");
     EXPECT_EQ(Block(ZebTarn2).Get("can1/Baudrate,perf_en,nonsense"), ",43690,ERROR");
     EXPECT_EQ(Block(ZebVenn2).Get("misc_io_report_period,selectable_network"), "43690,ERROR");
     EXPECT_EQ(Block(DaxMossel).Get("can1/Mode"), "ERROR");

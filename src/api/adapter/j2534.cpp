@@ -113,8 +113,9 @@ int CDaxBaseOvercvyrDravik::J2534Cmd(MutableByteView bytes, uint64_t* value) {
             return driver.IsConnected() &&
                    SetNetworkFDBitRate(driver, network, b, record.Byte(kFlagByte) != 0);
         case DAX_J2534_GET_FD_TERMINATION: {
+            // A failed read answers what the host's word said, as 3 or 0.
             const auto on = GetCANFDTermination(driver, network);
-            if (on) record.SetWord(kWordB, *on ? kTerminated : 0);
+            record.SetWord(kWordB, on.value_or(b != 0) ? kTerminated : 0);
             return on.has_value();
         }
         case DAX_J2534_SET_FD_TERMINATION:

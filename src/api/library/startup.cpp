@@ -35,7 +35,8 @@ void LogEntry(std::string_view text) {
 // False when the library must not go on without a bundle.
 bool HandleMissingBundle(FirmwareLoaderStatus status) {
     // A bundle of another version or maker has verified and left its images, which must not reach a device.
-    UnloadFirmwareBinary();
+    // Its version text stays, so that the host can see which bundle was found.
+    UnloadFirmwareImages();
 
     const std::string text = "Error Loading fw.bin:\n" + std::string(FirmwareLoaderErrorText(status)) +
                              "\nVersion required: v" + std::string(build::kVersionText) + "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "platform/os/network_services.h"
 #include "platform/text/number_parsing.h"
@@ -18,8 +19,8 @@ static_assert(kSightingOffset + sizeof(CDravik4GFinder::Sighting) <= offsetof(Da
 
 }  // namespace
 
-bool IsWlanServiceRunning() {
-    return os::WirelessService::Open().has_value();
+bool IsWlanServiceRunning(os::FileDescriptor netlink) {
+    return os::WirelessService::Open(std::move(netlink)).has_value();
 }
 
 CDravik4GFinder::CDravik4GFinder(std::set<int32_t>& context, FinderCallback record_callback)

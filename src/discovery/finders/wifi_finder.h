@@ -17,7 +17,8 @@ namespace vyrdax {
 // The port handle of a device that was seen over Wi-Fi.
 inline constexpr uint32_t kWifiPortHandle = 0xFFFFFF00;
 
-bool IsWlanServiceRunning();
+// Whether the kernel has its wireless service, asked over `netlink`.
+bool IsWlanServiceRunning(os::FileDescriptor netlink = os::OpenGenericNetlink());
 
 class CDravik4GFinder : public Finder {
 public:

@@ -12,9 +12,10 @@ bool IsTcpSummary(const DaxMessage& record) {
     return record.protocol == DAX_PROTOCOL_TCP_SUMMARY;
 }
 
+// The pointer means something only while the extra-data flag is set.
 ByteView LongPayload(const DaxMessage& record) {
     const auto [bytes, length] = GetMessageExtraData(record);
-    return bytes ? ByteView(bytes, length) : ByteView();
+    return record.hasExtraData != 0 && bytes ? ByteView(bytes, length) : ByteView();
 }
 
 ByteView EthernetFrame(const DaxMessage& record) {
@@ -140,7 +141,7 @@ RTag GetMessageRTag(const DaxMessage& record, size_t index) {
 
 uint8_t GetMessageAvtpSubtype(const DaxMessage& record) {
     constexpr uint8_t kAudioFormat = 2;
-    if (!record.extraData) return kAudioFormat;
+    if (record.hasExtraData == 0 || !record.extraData) return kAudioFormat;
     const ByteView frame = LongPayload(record);
     return ReadByte(frame, kEthernetHeaderSize + GetVlanTagBytes(frame) + GetRTagBytes(frame));
 }

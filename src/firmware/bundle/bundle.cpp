@@ -90,6 +90,12 @@ void UnloadFirmwareBinary() {
     loaded.cells = {};
 }
 
+void UnloadFirmwareImages() {
+    LoadedBundle& loaded = Loaded();
+    const std::lock_guard lock(loaded.mutex);
+    loaded.cells = {};
+}
+
 std::string GetFirmwareBinaryVersionString() {
     LoadedBundle& loaded = Loaded();
     const std::lock_guard lock(loaded.mutex);

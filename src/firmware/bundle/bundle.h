@@ -24,6 +24,9 @@ bool LoadFirmwareBinary(std::string& text, FirmwareLoaderStatus& status, Firmwar
 // Frees all that was loaded. The library calls this last of all when it is unloaded.
 void UnloadFirmwareBinary();
 
+// Frees the images, their sizes and their versions, and keeps the version text that a load read last.
+void UnloadFirmwareImages();
+
 // The version text that a load read last, also when that load then failed; empty before any.
 std::string GetFirmwareBinaryVersionString();
 

@@ -20,8 +20,8 @@ struct HandshakeSecrets {
     KeyWords words{};
 };
 
-// The secrets are options without a default. A key is 32 hexadecimal digits and a word 8: each word of 8
-// digits is one number, most significant digit first.
+// The secrets are options without a default. A key is 16 bytes and a word 4, each byte written as two
+// hexadecimal digits, in order; every 4 bytes are one word, least significant byte first.
 inline constexpr const char* kKeyWordOptions[] = {"HandshakeWord1", "HandshakeWord2"};
 // "HandshakeKey" and the model byte in decimal.
 std::string HandshakeKeyOption(uint8_t model);

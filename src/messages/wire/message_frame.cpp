@@ -49,16 +49,25 @@ uint8_t ProtocolOf(const DaxMessage& message, uint8_t default_protocol) {
     return message.protocol == DAX_PROTOCOL_OF_NETWORK ? default_protocol : message.protocol;
 }
 
-// The length of the payload behind the pointer; nothing when the record has no use for the pointer, in which
-// case hosts leave anything there.
-std::optional<size_t> LongLength(const DaxMessage& message, uint8_t default_protocol) {
-    const uint8_t protocol = ProtocolOf(message, default_protocol);
+// The payload's length as the record's counts give it.
+size_t ClaimedLength(const DaxMessage& message, uint8_t protocol) {
     // A CAN FD record keeps its header count for the identifier's bytes.
-    const size_t length =
-        protocol == DAX_PROTOCOL_CAN_FD ? message.dataLength : GetMessageExtraData(message).length;
-    const bool needed =
-        length > kShortDataSize && (protocol == DAX_PROTOCOL_CAN_FD || protocol == DAX_PROTOCOL_ETHERNET);
-    if (needed || (message.hasExtraData != 0 && message.extraData != nullptr)) return length;
+    return protocol == DAX_PROTOCOL_CAN_FD ? message.dataLength : GetMessageExtraData(message).length;
+}
+
+// Whether the counts promise more than the eight data bytes of a record that has room for more.
+bool NeedsPointer(const DaxMessage& message, uint8_t protocol) {
+    return ClaimedLength(message, protocol) > kShortDataSize &&
+           (protocol == DAX_PROTOCOL_CAN_FD || protocol == DAX_PROTOCOL_ETHERNET);
+}
+
+// The length of the payload behind the pointer; nothing when the record has no use for the pointer, in which
+// case hosts leave anything there. Without the extra-data flag the pointer may be stale and is never read.
+std::optional<size_t> LongLength(const DaxMessage& message, uint8_t default_protocol) {
+    if (message.hasExtraData == 0) return std::nullopt;
+    const uint8_t protocol = ProtocolOf(message, default_protocol);
+    if (NeedsPointer(message, protocol) || message.extraData != nullptr)
+        return ClaimedLength(message, protocol);
     return std::nullopt;
 }
 
@@ -155,7 +164,9 @@ ByteView LongPayload(const DaxMessage& message, uint8_t default_protocol) {
 
 bool IsEncodable(const DaxMessage& message, uint8_t default_protocol) {
     const auto length = LongLength(message, default_protocol);
-    if (!length) return message.dataLength <= kShortDataSize;
+    if (!length)
+        return message.dataLength <= kShortDataSize &&
+               !NeedsPointer(message, ProtocolOf(message, default_protocol));
     return message.extraData != nullptr && *length <= kMaxMessagePayload;
 }
 

@@ -14,7 +14,8 @@ namespace vyrdax {
 // The longest payload that a message frame can hold.
 inline constexpr size_t kMaxMessagePayload = kMaxFrameSize - 64;
 
-// The bytes behind the record's extra-data pointer; empty when its eight data bytes hold everything.
+// The bytes behind the record's extra-data pointer; empty when its eight data bytes hold everything. The
+// pointer is read only while the extra-data flag is set.
 // Here and below, `default_protocol` is taken for a record whose protocol is 0.
 ByteView LongPayload(const DaxMessage& message, uint8_t default_protocol = 0);
 

@@ -189,60 +189,70 @@ void CISO15765_2::ProcessFrames() {
     while (!received_frames_.empty()) {
         const DaxMessage frame = received_frames_.front();
         received_frames_.pop_front();
-        if (frame.arbitrationId == receive_id_) TakeFrame(BytesOfFrame(frame));
+        // The frames behind a flow control that holds the sender back wait for the next pass.
+        if (frame.arbitrationId == receive_id_ && !TakeFrame(BytesOfFrame(frame))) return;
     }
     AdvanceTransmission();
 }
 
-// A frame that no sender could have meant is ignored; one out of turn ends the reception under way.
-void CISO15765_2::TakeFrame(const FrameBytes& bytes) {
+// A frame that no sender could have meant is ignored; one out of turn ends the reception under way. False
+// when the pass ends here.
+bool CISO15765_2::TakeFrame(const FrameBytes& bytes) {
     switch (TypeOf(bytes)) {
         case FrameType::Single: {
             const size_t length = LowNibble(bytes[0]);
-            if (length > kSingleFrameMax) return;
+            if (length > kSingleFrameMax) return true;
             receive_buffer_.assign(bytes.begin() + 1, bytes.begin() + 1 + length);
             receive_idle_ = true;
             message_complete_ = true;
             changed_.notify_all();
-            return;
+            return true;
         }
         case FrameType::First: {
             const size_t length = size_t{LowNibble(bytes[0])} << 8 | bytes[1];
-            if (length <= kSingleFrameMax) return;
+            if (length <= kSingleFrameMax) return true;
             receive_buffer_.assign(bytes.begin() + 2, bytes.end());
             expected_length_ = length;
             next_sequence_number_ = kFirstSequenceNumber;
             receive_idle_ = false;
             message_complete_ = false;
             SendFrame(kClearToSend);
-            return;
+            return true;
         }
         case FrameType::Consecutive: {
-            if (receive_idle_) return;
-            if (LowNibble(bytes[0]) != next_sequence_number_) return AbandonReception();
+            if (receive_idle_) return true;
+            if (LowNibble(bytes[0]) != next_sequence_number_) {
+                AbandonReception();
+                return true;
+            }
             next_sequence_number_ = LowNibble(next_sequence_number_ + 1);
             const size_t count = std::min(expected_length_ - receive_buffer_.size(), kConsecutiveFrameData);
             receive_buffer_.insert(receive_buffer_.end(), bytes.begin() + 1, bytes.begin() + 1 + count);
-            if (receive_buffer_.size() < expected_length_) return;
+            if (receive_buffer_.size() < expected_length_) return true;
             receive_idle_ = true;
             message_complete_ = true;
             changed_.notify_all();
-            return;
+            return true;
         }
         case FrameType::FlowControl:
             return TakeFlowControl(bytes);
     }
+    return true;
 }
 
-void CISO15765_2::TakeFlowControl(const FrameBytes& bytes) {
-    if (send_state_ == SendState::Idle) return;
-    // Wait and overflow are left to the time-out.
-    if (FlowStatus{LowNibble(bytes[0])} != FlowStatus::ClearToSend) return;
-    if (bytes[1] != 0 || bytes[2] != 0) return DropTransmission();
-    if (send_state_ != SendState::AwaitingFlowControl) return;
+// False when the flow control ends the pass.
+bool CISO15765_2::TakeFlowControl(const FrameBytes& bytes) {
+    // Wait and overflow are left to the time-out, or to a clearance in a later pass.
+    if (FlowStatus{LowNibble(bytes[0])} != FlowStatus::ClearToSend) return false;
+    if (bytes[1] != 0 || bytes[2] != 0) {
+        DropTransmission();
+        return false;
+    }
+    if (send_state_ != SendState::AwaitingFlowControl) return true;
     flow_control_deadline_.reset();
     sequence_number_ = kFirstSequenceNumber;
     send_state_ = SendState::Sending;
+    return true;
 }
 
 void CISO15765_2::AbandonReception() {

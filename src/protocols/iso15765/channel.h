@@ -4,8 +4,9 @@
 // A half-duplex request-and-response link: one message in transmission and one in reception at a time. It
 // answers every first frame with clear to send, block size 0 and STmin 0, and as a sender it takes nothing
 // else: a flow control with a block size or an STmin drops the message, and one that says wait or overflow
-// is ignored; either way the sender's Transmit fails at its time-out. Consecutive frames go out one per pass
-// of the receive loop.
+// is ignored; either way the sender's Transmit fails at its time-out, unless a clearance follows the wait.
+// Either kind also ends the pass of the receive loop: the frames behind it wait for the next. Consecutive
+// frames go out one per pass.
 //
 // The owner's thread calls everything here; a receive loop and a transmit loop do the rest while the
 // channel is open. The identifiers are set between messages.
@@ -85,8 +86,8 @@ private:
 
     // The engine, under engine_mutex_.
     void ProcessFrames();
-    void TakeFrame(const iso15765::FrameBytes& bytes);
-    void TakeFlowControl(const iso15765::FrameBytes& bytes);
+    bool TakeFrame(const iso15765::FrameBytes& bytes);
+    bool TakeFlowControl(const iso15765::FrameBytes& bytes);
     void AbandonReception();
     void AdvanceTransmission();
     void SendNextConsecutiveFrame();
