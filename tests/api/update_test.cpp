@@ -1,5 +1,7 @@
 // When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
 // family as the devices.
+#include <future>
+
 #include "bootloaders/chip/mendo_protocol.h"
 #include "bootloaders/transfer/transfer_protocol.h"
 #include "catalogue/device_records.h"
@@ -244,6 +246,23 @@ TEST_F(Update, ADeviceThatDoesNotComeBackFailsIt) {
     EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
     EXPECT_TRUE(progress.Showed("Reconnecting to device..."));
     EXPECT_NE(LastError(handle), std::nullopt);
+}
+
+TEST_F(Update, ALockThatCannotBeTakenFailsItAtOnce) {
+    const DaxHandle handle = Open();
+    FlasherFinderMutex_Finder search;  // one that keeps the update from taking the lock
+    ASSERT_TRUE(search.Lock());
+    const auto flashers = [&] { return search.GetCounts().value().flashers; };
+
+    auto update = std::async(std::launch::async, [&] { return vyrdaxForceFirmwareUpdate(handle); });
+    // The search ends only once the update has tried the lock and given it up.
+    EXPECT_TRUE(Eventually([&] { return flashers() == 1; }));
+    EXPECT_TRUE(Eventually([&] { return flashers() == 0; }));
+    search.Unlock();
+
+    EXPECT_EQ(update.get(), 0);
+    EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
+    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 0u);
 }
 
 TEST_F(UpdateTest, AnUnansweredConnectIsRecoveredTwiceAtMostAndOnlyWhereAllowed) {
