@@ -23,7 +23,8 @@ UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress)
       exception_sink_(driver),
       callback_dialog_(progress ? std::make_unique<CallbackUpdateDialog>(progress, /*changes_only=*/true)
                                 : nullptr),
-      dialog_(callback_dialog_.get()) {}
+      dialog_(callback_dialog_.get()),
+      host_closes_(driver.HostCloses()) {}
 
 std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
                                       FlashStatusCallback status) {
@@ -41,9 +42,15 @@ std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImag
 }
 
 std::optional<Error> UpdateRun::Reconnect() {
+    // A device that its host has closed stays closed, also when the close came from the progress callback.
+    if (ClosedByHost()) return std::nullopt;
     Announce("Reconnecting to device...");
     std::optional<Error> error;
     PollUntil(kReturnTimeout, kRetryInterval, [&] {
+        if (ClosedByHost()) {
+            error.reset();
+            return true;
+        }
         error = driver_.TryConnect();
         return !error;
     });
