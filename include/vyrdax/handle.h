@@ -20,9 +20,10 @@ VYRDAX_API int vyrdaxValidateHObject(DaxHandle handle);
  * stays valid until it is freed. */
 VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 
-/* Ends the handle and deletes its object, which closes a device that is still open. Calls that other
- * threads are making on the handle run to their end, and the last of them deletes the object: close first
- * to cut their waits short. A handle that names nothing is ignored. */
+/* Ends the handle, closes the device as vyrdaxClosePort does (and so waits, as that does, for an update) and
+ * deletes the object. A call that waits on the handle returns at once, as for a closed device. Calls that
+ * other threads are still making run to their end, and the last of them deletes the object. A handle that
+ * names nothing is ignored. */
 VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
