@@ -79,7 +79,8 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
 /* Called during an update whenever its text or percentage changes. The text lasts for the call. A negative
  * percentage means busy, with no amount to show. */
 typedef void (*DaxReflashCallback)(const DaxChar16* text, int32_t percent);
-/* Stands in for the library's own question before a device is updated: non-zero lets the update run. */
+/* A question before a device is updated, given its serial number. It is kept, but never called: the updates
+ * that the library runs ask nothing. */
 typedef int (*DaxPromptCallback)(uint32_t serial_number);
 
 /* Called as a step of an update starts, with true, and as it ends, with its outcome. Not every model has
