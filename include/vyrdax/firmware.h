@@ -73,13 +73,14 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * An open updates a device whose firmware differs from the bundle's, unless DAX_OPEN_NO_FIRMWARE_UPDATE or
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
  * attached and powered meanwhile. It runs, with its callbacks, on the calling thread; no device is found
- * while it flashes. After a failed update the device is closed; opening or updating it again completes the
- * work. */
+ * while it flashes, and the updates of one handle take turns. After a failed update the device is closed;
+ * opening or updating it again completes the work. A close during an update waits for it (handle.h). */
 
 /* Called during an update whenever its text or percentage changes. The text lasts for the call. A negative
  * percentage means busy, with no amount to show. */
 typedef void (*DaxReflashCallback)(const DaxChar16* text, int32_t percent);
-/* Stands in for the library's own question before a device is updated: non-zero lets the update run. */
+/* A question before a device is updated, given its serial number. It is kept, but never called: the updates
+ * that the library runs ask nothing. */
 typedef int (*DaxPromptCallback)(uint32_t serial_number);
 
 /* Called as a step of an update starts, with true, and as it ends, with its outcome. Not every model has
@@ -100,10 +101,13 @@ VYRDAX_API void vyrdaxClearReflashDisplayCallbacks(void);
 VYRDAX_API int vyrdaxSetBootloaderPromptCallback(const void* reserved, DaxPromptCallback prompt);
 VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t enable);
 
-/* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. */
+/* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. While an update
+ * of the handle runs on another thread, it waits 816 ms at most for that update to end, and then fails. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
-/* Writes the bundle's firmware to every chip, current or not, and connects to the device again. */
+/* Writes the bundle's firmware to every chip, current or not, and connects to the device again; a closed
+ * device is opened first. After a close during the update (vyrdaxClosePort) it does not connect again, and
+ * the result is that of the flashing. */
 VYRDAX_API int vyrdaxForceFirmwareUpdate(DaxHandle handle);
 
 /* The first argument of FlashDevice2, so that no stray call can write to a device. */

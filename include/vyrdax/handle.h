@@ -13,13 +13,17 @@ typedef uint64_t DaxHandle;
 VYRDAX_API int vyrdaxValidateHObject(DaxHandle handle);
 
 /* Sends what is still queued (for 10 s at most), wakes every thread that waits on the handle and closes the
- * device. Queued error codes are dropped; the optional `error_count` receives the number that came after
- * that. The handle stays valid until it is freed. */
+ * device. An update of the device is never cut short: from another thread the close first waits until the
+ * update has finished flashing, which can take minutes (firmware.h), and from the update's own callbacks it
+ * returns at once; either way the update then leaves the device closed instead of connecting again. Queued
+ * error codes are dropped; the optional `error_count` receives the number that came after that. The handle
+ * stays valid until it is freed. */
 VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 
-/* Ends the handle and deletes its object, which closes a device that is still open. Calls that other
- * threads are making on the handle run to their end, and the last of them deletes the object: close first
- * to cut their waits short. A handle that names nothing is ignored. */
+/* Ends the handle, closes the device as vyrdaxClosePort does (and so waits, as that does, for an update) and
+ * deletes the object. A call that waits on the handle returns at once, as for a closed device. Calls that
+ * other threads are still making run to their end, and the last of them deletes the object. A handle that
+ * names nothing is ignored. */
 VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with

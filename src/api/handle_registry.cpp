@@ -49,8 +49,11 @@ DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object) {
     });
 }
 
-void UnregisterDaxObject(DaxHandle handle) {
-    Locked([&](Registry& registry) { return registry.objects.extract(handle); });
+void FreeDaxObject(DaxHandle handle) {
+    const auto entry = Locked([&](Registry& registry) { return registry.objects.extract(handle); });
+    if (!entry) return;
+    int32_t unwanted = 0;
+    entry.mapped()->ClosePort(unwanted);
 }
 
 void UnregisterAllDaxObjects() {

@@ -13,7 +13,9 @@ namespace vyrdax {
 
 // Handles ascend and are never used again, so a stale one cannot come to name another device.
 DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object);
-void UnregisterDaxObject(DaxHandle handle);
+// Ends the handle and closes its object as the host's close does, so that calls that wait on the device
+// return at once; the last call under way deletes the object.
+void FreeDaxObject(DaxHandle handle);
 // Oldest first. Also clears the context.
 void UnregisterAllDaxObjects();
 // Null for a handle that names nothing.

@@ -178,6 +178,18 @@ void cvyrDravik::ClosePortPrepare() {
     link_.WriteNow(DeviceCommandFrame(Command::Shutdown, std::array<uint8_t, 1>{}).View());
 }
 
+void cvyrDravik::ClosePort() {
+    // Counted before the wait, so that an update that holds the lock does not connect again.
+    ++host_closes_;
+    const auto lock = LockConnection();
+    ClosePortPrepare();
+    CloseDevice(/*report_errors=*/true);
+}
+
+cvyrDravik::ConnectionLock cvyrDravik::TryLockConnection(Milliseconds limit) {
+    return ConnectionLock(connection_mutex_, limit);
+}
+
 void cvyrDravik::CloseDevice(bool report_errors) {
     const auto lock = LockConnection();
     Disconnect();

@@ -29,6 +29,7 @@
 #include "driver/core/settings_block.h"
 #include "driver/update/firmware_updater.h"
 #include "platform/os/network_services.h"
+#include "platform/threads/critical_section.h"
 #include "platform/threads/last_error.h"
 
 namespace vyrdax {
@@ -106,10 +107,17 @@ public:
     void ClosePortPrepare();
     // Harmless when closed. `report_errors` empties the error queue into the debugger output.
     void CloseDevice(bool report_errors = false);
+    // The host's close: says farewell and closes, with the errors reported. It waits for an update that runs
+    // on another thread, and an update under way, on any thread, leaves the device closed when it ends.
+    void ClosePort();
+    // How many times the host has asked for a close, counted as it asks.
+    uint32_t HostCloses() const { return host_closes_; }
+
+    using ConnectionLock = std::unique_lock<OTimedCriticalSection>;
     // Keeps other threads from opening or closing during a procedure that does both, such as an update.
-    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockConnection() {
-        return std::unique_lock(connection_mutex_);
-    }
+    [[nodiscard]] ConnectionLock LockConnection() { return ConnectionLock(connection_mutex_); }
+    // The same for a call that must not wait out an update: it does not own the lock after `limit`.
+    [[nodiscard]] ConnectionLock TryLockConnection(Milliseconds limit);
 
     bool IsConnected() const { return connected_ && IsTransportOpen(); }
     // Closed, or the device has stopped answering.
@@ -201,8 +209,9 @@ private:
     // switches the log on.
     const TxLogSettings tx_log_;
 
-    std::recursive_mutex connection_mutex_;
+    OTimedCriticalSection connection_mutex_;
     bool keeps_transport_ = false;
+    std::atomic<uint32_t> host_closes_ = 0;
 
     mutable std::mutex parameters_mutex_;
     OpenParameters parameters_;

@@ -1,5 +1,8 @@
 // Finding, opening and closing devices through the C interface.
+#include <future>
+
 #include "api/adapter/adapter.h"
+#include "api/handle_registry.h"
 #include "catalogue/device_records.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/traffic.h"
@@ -198,6 +201,21 @@ TEST_F(Opening, ACloseDropsQueuedErrorsAndKeepsTheHandle) {
         EXPECT_EQ(vyrdaxValidateHObject(handle), 1);
     }
     EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+}
+
+TEST_F(Opening, AFreeClosesFirstSoThatAWaiterReturnsAndTheDeviceIsLetGo) {
+    clock.SetPatience(60s);  // longer than the test waits for the waiter
+    handle = Open();
+    auto waiter = std::async(std::launch::async, vyrdaxWaitForRxMessagesWithTimeOut, handle, 0xFFFFFFFF);
+    // The registry, this lookup and the waiter's own.
+    ASSERT_TRUE(Eventually([&] { return FindDaxObject(handle).use_count() == 3; }));
+
+    vyrdaxFreeObject(handle);
+    ASSERT_TRUE(Eventually([&] { return waiter.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(waiter.get(), -1);
+    EXPECT_EQ(vyrdaxValidateHObject(handle), 0);
+    EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+    EXPECT_NE(Open(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
 // family as the devices.
+#include <future>
+
 #include "bootloaders/chip/mendo_protocol.h"
 #include "bootloaders/transfer/transfer_protocol.h"
 #include "catalogue/device_records.h"
@@ -244,6 +246,67 @@ TEST_F(Update, ADeviceThatDoesNotComeBackFailsIt) {
     EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 0);
     EXPECT_TRUE(progress.Showed("Reconnecting to device..."));
     EXPECT_NE(LastError(handle), std::nullopt);
+}
+
+TEST_F(Update, ALockThatCannotBeTakenFailsItAtOnce) {
+    const DaxHandle handle = Open();
+    FlasherFinderMutex_Finder search;  // one that keeps the update from taking the lock
+    ASSERT_TRUE(search.Lock());
+    const auto flashers = [&] { return search.GetCounts().value().flashers; };
+
+    auto update = std::async(std::launch::async, [&] { return vyrdaxForceFirmwareUpdate(handle); });
+    // The search ends only once the update has tried the lock and given it up.
+    EXPECT_TRUE(Eventually([&] { return flashers() == 1; }));
+    EXPECT_TRUE(Eventually([&] { return flashers() == 0; }));
+    search.Unlock();
+
+    EXPECT_EQ(update.get(), 0);
+    EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
+    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 0u);
+}
+
+// What the progress callback does besides; it runs on the update's thread.
+std::function<void()> on_progress;
+
+void OnProgress(std::function<void()> action) {
+    on_progress = std::move(action);
+    vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
+}
+
+TEST_F(Update, ACloseFromTheProgressCallbackLeavesTheDeviceClosed) {
+    const DaxHandle handle = Open();
+    OnProgress([&] { EXPECT_EQ(vyrdaxClosePort(handle, nullptr), 1); });
+
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 1u);
+    EXPECT_EQ(vyrdaxEnableNetworkCom(handle, 1), 0);
+    EXPECT_TRUE(Eventually([&] { return simulation->LinkCount() == 0; }));
+    EXPECT_EQ(vyrdaxValidateHObject(handle), 1);
+}
+
+TEST_F(Update, ACloseWaitsForItToEndWhileACallThatWouldOnlyWaitGivesUp) {
+    const DaxHandle handle = Open();
+    std::promise<void> reached;
+    std::promise<void> go;
+    OnProgress([&, first = true, going = go.get_future().share()]() mutable {
+        if (!std::exchange(first, false)) return;
+        reached.set_value();
+        going.wait();
+    });
+    auto update = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
+    reached.get_future().wait();
+
+    auto required = std::async(std::launch::async, vyrdaxFirmwareUpdateRequired, handle);
+    const bool gave_up = Eventually([&] { return required.wait_for(0s) == std::future_status::ready; });
+    auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
+    go.set_value();
+
+    EXPECT_TRUE(gave_up);
+    EXPECT_EQ(required.get(), 0);
+    EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(close.get(), 1);
+    EXPECT_TRUE(ContentOf(simulation[0], kTalmo3Zchip) == sim::DevelopmentContent(kTalmo3Zchip));
+    EXPECT_EQ(vyrdaxEnableNetworkCom(handle, 1), 0);
 }
 
 TEST_F(UpdateTest, AnUnansweredConnectIsRecoveredTwiceAtMostAndOnlyWhereAllowed) {

@@ -123,8 +123,7 @@ bool CDaxBaseOvercvyrDravik::OpenPortEx(const OpenPortRequest& request) {
 }
 
 bool CDaxBaseOvercvyrDravik::ClosePort(int32_t& error_count) {
-    driver_->ClosePortPrepare();
-    driver_->CloseDevice(/*report_errors=*/true);
+    driver_->ClosePort();
     error_count = static_cast<int32_t>(driver_->GetErrorCount());
     return true;
 }

@@ -19,7 +19,7 @@ int vyrdaxClosePort(DaxHandle handle, int32_t* error_count) {
 void vyrdaxFreeObject(DaxHandle handle) {
     Guarded([&] {
         ApiLog("vyrdaxFreeObject ", LogKind::Message, "called");
-        UnregisterDaxObject(handle);
+        FreeDaxObject(handle);
     });
 }
 

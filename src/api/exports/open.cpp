@@ -22,7 +22,7 @@ template <typename Open>
 int ReplaceObject(DaxHandle* handle, Open&& open) {
     return Guarded(0, [&] {
         if (!handle) return false;
-        UnregisterDaxObject(std::exchange(*handle, 0));
+        FreeDaxObject(std::exchange(*handle, 0));
 
         const auto factory = GetActiveFactory();
         auto object = factory ? open(*factory) : nullptr;

@@ -33,7 +33,9 @@ ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
 }
 
 std::set<ChipId> FirmwareUpdater::FirmwareUpdateRequired(bool refresh) {
-    const auto lock = driver_.LockConnection();
+    // An update may hold the lock for minutes: wait no longer than for an answer of the device.
+    const auto lock = driver_.TryLockConnection(RequestOptions{}.timeout);
+    if (!lock) return {};
     std::set<ChipId> out_of_date;
     for (const auto& [id, needed] : CheckChips(refresh && driver_.IsConnected())) {
         if (needed) out_of_date.insert(id);
@@ -71,7 +73,8 @@ bool FirmwareUpdater::ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const
 
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
     if (!FlashAndReconnect(chips, images, status)) return false;
-    if (traffic_was_on) {
+    // Not after a close of the host's, which the update leaves as it is.
+    if (traffic_was_on && driver_.IsConnected()) {
         driver_.SetupNetworkEnables(NetworkEnableMode::HostPresent);
         driver_.EnableNetworkComm(true);
     }

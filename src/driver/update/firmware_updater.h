@@ -2,7 +2,7 @@
 // bootloader and back to a connected device.
 //
 // Any thread may call. An update runs on the caller's thread and keeps others from opening or closing the
-// device meanwhile.
+// device meanwhile: a close waits for it, and an update waits for the one before it.
 #pragma once
 
 #include <vyrdax/firmware.h>
@@ -35,7 +35,8 @@ public:
     void SetPromptCallback(DaxPromptCallback prompt) { prompt_ = prompt; }
     void SetBuiltinPromptEnabled(bool enabled) { builtin_prompt_ = enabled; }
 
-    // The chips whose firmware differs from the library's images. `refresh` asks the device anew.
+    // The chips whose firmware differs from the library's images. `refresh` asks the device anew. None when
+    // an update of this driver, on another thread, keeps it waiting longer than for an answer of the device.
     std::set<ChipId> FirmwareUpdateRequired(bool refresh);
     // The version of the image that the library holds for the device's main chip.
     std::optional<DaxFirmwareInfo> GetDLLFirmwareInfo();
@@ -43,7 +44,8 @@ public:
     // Connects if need be, flashes the chips that `chips` marks and connects again, with traffic as it was.
     // An empty `chips` stands for those that are out of date, and an empty `images` for the library's own.
     // `force`, or the option ForceFirmwareUpdate, marks every entry. True also when nothing is marked.
-    // A failure is queued and, once a bootloader has been entered, leaves the driver closed.
+    // A failure is queued and, once a bootloader has been entered, leaves the driver closed. A close of the
+    // host's (ClosePort) during the update leaves it closed too, and the update then ends after flashing.
     bool ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                              FlashStatusCallback status);
     bool UpdateFirmwareIfNeeded(bool force) { return ForceFirmwareUpdate(force, {}, {}, nullptr); }

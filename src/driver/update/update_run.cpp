@@ -15,11 +15,6 @@ constexpr Milliseconds kRetryInterval = 100ms;
 // The device erases an image of any size on one request.
 constexpr uint16_t kUnlimitedEraseFeature = 0;
 
-// Another update on this machine holds the lock only while it flashes.
-bool AwaitLock(FlasherFinderMutex& lock) {
-    return PollUntil(kReturnTimeout, kRetryInterval, [&] { return lock.Lock(); });
-}
-
 }  // namespace
 
 UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress)
@@ -28,7 +23,8 @@ UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress)
       exception_sink_(driver),
       callback_dialog_(progress ? std::make_unique<CallbackUpdateDialog>(progress, /*changes_only=*/true)
                                 : nullptr),
-      dialog_(callback_dialog_.get()) {}
+      dialog_(callback_dialog_.get()),
+      host_closes_(driver.HostCloses()) {}
 
 std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
                                       FlashStatusCallback status) {
@@ -37,16 +33,24 @@ std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImag
         Announce("Entering bootloader...");
         if (!AwaitDevice()) return Error::ConnectFailed;
 
+        // One try, which waits a second for running searches: trying again would keep every search on the
+        // machine waiting for as long as another update or a search that never ends holds the lock.
         FlasherFinderMutex_Flasher lock;
-        if (!AwaitLock(lock) || !bootloader.Flash(chips, status, &lock)) return Error::BootloaderFailure;
+        if (!lock.Lock() || !bootloader.Flash(chips, status, &lock)) return Error::BootloaderFailure;
         return std::nullopt;
     });
 }
 
 std::optional<Error> UpdateRun::Reconnect() {
+    // A device that its host has closed stays closed, also when the close came from the progress callback.
+    if (ClosedByHost()) return std::nullopt;
     Announce("Reconnecting to device...");
     std::optional<Error> error;
     PollUntil(kReturnTimeout, kRetryInterval, [&] {
+        if (ClosedByHost()) {
+            error.reset();
+            return true;
+        }
         error = driver_.TryConnect();
         return !error;
     });

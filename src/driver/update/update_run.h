@@ -20,7 +20,8 @@ public:
     // Closes the driver, unless no bootloader can be made.
     std::optional<Error> Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
                                FlashStatusCallback status);
-    // Waits for the device to start its new firmware.
+    // Waits for the device to start its new firmware, and connects to it unless the host has asked for a
+    // close since the run began.
     std::optional<Error> Reconnect();
     // Has the bootloader repair and start whatever needs it, and waits for the device to be found again.
     std::optional<Error> Recover();
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(const ChipImagePaths& images,
                                                                    cvyrdaxDevice& transport);
     bool AwaitDevice() const;
+    bool ClosedByHost() const { return driver_.HostCloses() != host_closes_; }
     void Announce(std::string_view text) const;
 
     cvyrDravik& driver_;
@@ -39,6 +41,7 @@ private:
     CDravik3GBootloaderExceptionHandlerHelper exception_sink_;
     const std::unique_ptr<IUpdateDialogBox> callback_dialog_;
     const UpdateDialog dialog_;
+    const uint32_t host_closes_;
 };
 
 }  // namespace vyrdax

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 
@@ -57,6 +59,44 @@ public:
 private:
     OCriticalSection section_;
     std::atomic<int> count_ = 0;
+};
+
+// A recursive lock whose wait can be limited, for a section that may be held for minutes. It is built on a
+// condition variable, which the thread sanitizer follows, where a timed mutex's wait is hidden from it.
+class OTimedCriticalSection {
+public:
+    void lock() {
+        std::unique_lock guard(mutex_);
+        released_.wait(guard, [&] { return IsFreeFor(std::this_thread::get_id()); });
+        Take();
+    }
+    // False, and nothing held, when another thread still holds the lock after `limit`.
+    bool try_lock_for(Milliseconds limit) {
+        std::unique_lock guard(mutex_);
+        const auto self = std::this_thread::get_id();
+        if (!released_.wait_for(guard, Deadline(limit).Remaining(), [&] { return IsFreeFor(self); }))
+            return false;
+        Take();
+        return true;
+    }
+    void unlock() {
+        const std::lock_guard guard(mutex_);
+        if (--depth_ != 0) return;
+        owner_ = {};
+        released_.notify_all();
+    }
+
+private:
+    bool IsFreeFor(std::thread::id thread) const { return depth_ == 0 || owner_ == thread; }
+    void Take() {
+        owner_ = std::this_thread::get_id();
+        ++depth_;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::thread::id owner_;
+    uint32_t depth_ = 0;
 };
 
 }  // namespace vyrdax
