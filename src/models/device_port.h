@@ -129,7 +129,10 @@ public:
     void SetHardwareVersion(uint8_t major, uint8_t minor);
     // major << 8 | minor; 0xFFFF until set.
     uint16_t GetHardwareVersion() const;
+    // The list that the device sent, from which a model may learn more.
     virtual void SetComponentVersions(std::span<const ChipVersionEntry> entries);
+    // A list that the device did not send, such as one kept over a refresh that got none: stored alone.
+    void KeepComponentVersions(std::span<const ChipVersionEntry> entries);
     std::vector<ChipVersionEntry> GetComponentVersionList() const;
     // Parsing may clear the flags of a module record that names no chip.
     std::vector<ChipVersion> GetChipVersions(const VersionBlock& versions, ExtendedVersionBlock& extended);
