@@ -222,6 +222,21 @@ TEST_F(Update, TheVersionsOfDeviceAndBundleCanBeCompared) {
     EXPECT_EQ(std::tuple(count, first.chipId, first.version), std::tuple(3u, kTalmo3Zchip, 0x0909u));
 }
 
+TEST_F(Update, AChipThatReportsNoVersionAsksForNone) {
+    for (const uint32_t none : {0u, kNoVersionWord}) {
+        sim::Device& device = simulation.Add({.model = "Talmo3"});
+        device.Get<sim::Versions>()->Set(kTalmo3Zchip, none);
+        const DaxHandle handle = OpenWithoutUpdate(device);
+        EXPECT_EQ(vyrdaxFirmwareUpdateRequired(handle), 0) << none;
+
+        // The list stays as the device sent it.
+        DaxComponentVersion first{};
+        uint64_t count = 1;
+        EXPECT_EQ(vyrdaxGetComponentVersions(handle, &first, &count, 0), 1);
+        EXPECT_EQ(std::tuple(first.valid, first.chipId, first.version), std::tuple(1, kTalmo3Zchip, none));
+    }
+}
+
 TEST_F(Update, AForcedOneConnectsIfNeedBeAndLeavesTrafficAsItWas) {
     const DaxHandle handle = Open();
     ASSERT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);

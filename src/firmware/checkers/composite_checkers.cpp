@@ -49,7 +49,7 @@ ChipUpdateMap GenericChecker::CheckForUpdates(bool /*ask*/) {
     for (const auto& [id, image] : images_) {
         if (excluded_.contains(id)) continue;
         const ChipVersionEntry* running = FindChipVersion(running_, id);
-        result[id] = running != nullptr ? running->valid != 0 && running->version != image.version
+        result[id] = running != nullptr ? HasUsableVersion(*running) && running->version != image.version
                                         : !ignore_unreported_;
     }
     return result;

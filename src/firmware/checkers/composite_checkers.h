@@ -43,7 +43,7 @@ private:
 };
 
 // For the newer models: compares every chip of the model that has an image with what the device reported.
-// A chip that reported no valid version needs no update. Never asks the user.
+// A chip that is listed as absent, or at 0.0 or 255.255, needs no update. Never asks the user.
 class GenericChecker : public IDravik3GUpdateChecker {
 public:
     GenericChecker(std::span<const ChipId> firmware_chips, std::span<const ChipVersionEntry> running);

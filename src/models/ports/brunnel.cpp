@@ -45,8 +45,7 @@ bool DevicePortBrunnel::IsRunningMainProcessor(const ChipVersionEntry& component
     const auto is_this_main_chip = [&](const VersionSource& source) {
         return source.pair == kMainPair && source.chip == component.chip_id;
     };
-    return component.valid && component.version != 0 && component.version != kNoVersionWord &&
-           std::ranges::any_of(GetModel().versions, is_this_main_chip);
+    return HasUsableVersion(component) && std::ranges::any_of(GetModel().versions, is_this_main_chip);
 }
 
 void DevicePortBrunnel::SetComponentVersions(std::span<const ChipVersionEntry> entries) {
