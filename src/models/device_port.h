@@ -20,6 +20,7 @@
 
 #include "catalogue/chips.h"
 #include "catalogue/device_types.h"
+#include "firmware/images/image_table.h"
 #include "messages/bitfield_helper.h"
 #include "models/capabilities.h"
 #include "models/device_reports.h"
@@ -185,6 +186,8 @@ public:
         const ChipImagePaths& paths, const BootloaderContext& context);
     // What those two would make.
     virtual BootloaderPlan PlanBootloader(std::string_view image_folder) const;
+    // The images of the plan that depend on the device rather than on the chip, for the update check.
+    virtual ChosenImages GetChosenImages() const { return {}; }
     virtual std::optional<BootloaderPlan> PlanBootloaderOver(const ChipImagePaths& paths) const;
 
     // Transports.

@@ -85,6 +85,11 @@ BootloaderPlan DevicePortBrunnel2::PlanBootloader(std::string_view image_folder)
     return plan;
 }
 
+ChosenImages DevicePortBrunnel2::GetChosenImages() const {
+    const Brunnel2Variant& variant = kVariants[KnownVariantOrFirst(GetFirmwareVariant())];
+    return {{chip::kBrunnel2Zchip, FindImageByKey(variant.image_key)}};
+}
+
 std::vector<ChipVersion> DevicePortBrunnel2::ParseChipVersions(const VersionBlock& versions,
                                                                ExtendedVersionBlock& extended,
                                                                LearnedFacts& facts) {
