@@ -7,6 +7,7 @@
 #include "firmware/images/wil_versions.h"
 #include "platform/options/options.h"
 #include "sim/bootloader/flash.h"
+#include "sim/bootloader/image_transfer.h"
 #include "sim/bootloader/zeb_mode.h"
 #include "sim/topics/traffic.h"
 #include "tests/api/update_fixture.h"
@@ -397,6 +398,13 @@ TEST_F(Update, AVariantIsSwitchedByFlashingItsImage) {
     device.Get<sim::BootFaults>()->Inject(sim::FaultPlan{.chip = kBrunnel2Zchip});
     EXPECT_EQ(vyrdaxSetFirmwareVariant(handle, 1), 0);
     EXPECT_EQ(active(), 0u);
+}
+
+TEST_F(Update, AVariantsImageIsAnnouncedWithItsOwnVersion) {
+    LoadBundleWithOneAhead("ZebBrunnel2_T1S_CAN_SW_bin");
+    sim::Device& device = simulation.Add({.model = "ZebBrunnel2"});
+    EXPECT_EQ(vyrdaxSetFirmwareVariant(OpenWithoutUpdate(device), 1), 1);
+    EXPECT_EQ(device.Get<sim::ImageTransfer>()->told_versions.at({.chip_id = kBrunnel2Zchip}), kAhead);
 }
 
 TEST_F(UpdateTest, AWilReleaseIsSwitchedByFlashingItsImage) {
