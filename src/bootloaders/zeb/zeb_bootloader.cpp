@@ -123,8 +123,8 @@ bool CZebDeviceApplicationBootloader::ReadInfo(std::string_view failure_prefix) 
 
 std::optional<ChipVersionEntry> CZebDeviceApplicationBootloader::ImageVersion(ChipId chip_id) const {
     const auto chosen = model_.chosen_images.find(chip_id);
-    return chosen != model_.chosen_images.end() ? GetChipFirmwareVersion(chip_id, chosen->second)
-                                                : GetChipFirmwareVersion(chip_id);
+    const bool is_chosen = chosen != model_.chosen_images.end() && chosen->second != nullptr;
+    return is_chosen ? GetChipFirmwareVersion(chip_id, chosen->second) : GetChipFirmwareVersion(chip_id);
 }
 
 bool CZebDeviceApplicationBootloader::VerifyVersion(ChipId chip_id, std::string_view failure_prefix,
