@@ -109,7 +109,9 @@ bool ImageTransfer::CarryOut(const Order& order) {
         case Operation::HostVersion:
             return order.slot == kTransferService && order.payload.size() == 4;
         case Operation::ImageVersion:
-            return order.payload.size() == 2;
+            if (order.payload.size() != 2) return false;
+            told_versions[order.slot] = ByteReader(order.payload).U16Be().value_or(0);
+            return true;
         case Operation::Write:
             return image != nullptr && Write(*image, order);
         case Operation::Validate:

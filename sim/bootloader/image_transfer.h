@@ -19,6 +19,8 @@ public:
     bool offered = false;
     // From 1 on, an image must be validated and is committed by itself; before, all are committed at once.
     uint32_t agent_version = 1;
+    // The version that the host last gave each slot's image before sending it.
+    std::map<ImageSlot, uint16_t> told_versions;
 
 private:
     struct Order {

@@ -140,6 +140,12 @@ static_assert(sizeof(ChipVersionEntry) == 16);
 // The version word of a component that did not report its version.
 inline constexpr uint32_t kNoVersionWord = 0xFFFF;
 
+// Whether a component that the device listed runs a version that counts: it is present, and its version is
+// neither 0.0 nor 255.255. A device's own list leaves the valid byte 1 for both.
+constexpr bool HasUsableVersion(const ChipVersionEntry& component) {
+    return component.valid != 0 && component.version != 0 && component.version != kNoVersionWord;
+}
+
 // The entry's valid byte stays 0.
 constexpr ChipVersionEntry MakeChipVersionEntry(ChipId id, uint8_t major, uint8_t minor) {
     return {.chip_id = id, .version = uint32_t{major} << 8 | minor};

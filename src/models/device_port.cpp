@@ -128,6 +128,10 @@ uint16_t DevicePort::GetHardwareVersion() const {
 }
 
 void DevicePort::SetComponentVersions(std::span<const ChipVersionEntry> entries) {
+    KeepComponentVersions(entries);
+}
+
+void DevicePort::KeepComponentVersions(std::span<const ChipVersionEntry> entries) {
     Facts()->components.assign(entries.begin(), entries.end());
 }
 

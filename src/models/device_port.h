@@ -20,6 +20,7 @@
 
 #include "catalogue/chips.h"
 #include "catalogue/device_types.h"
+#include "firmware/images/image_table.h"
 #include "messages/bitfield_helper.h"
 #include "models/capabilities.h"
 #include "models/device_reports.h"
@@ -129,7 +130,10 @@ public:
     void SetHardwareVersion(uint8_t major, uint8_t minor);
     // major << 8 | minor; 0xFFFF until set.
     uint16_t GetHardwareVersion() const;
+    // The list that the device sent, from which a model may learn more.
     virtual void SetComponentVersions(std::span<const ChipVersionEntry> entries);
+    // A list that the device did not send, such as one kept over a refresh that got none: stored alone.
+    void KeepComponentVersions(std::span<const ChipVersionEntry> entries);
     std::vector<ChipVersionEntry> GetComponentVersionList() const;
     // Parsing may clear the flags of a module record that names no chip.
     std::vector<ChipVersion> GetChipVersions(const VersionBlock& versions, ExtendedVersionBlock& extended);
@@ -182,6 +186,8 @@ public:
         const ChipImagePaths& paths, const BootloaderContext& context);
     // What those two would make.
     virtual BootloaderPlan PlanBootloader(std::string_view image_folder) const;
+    // The images of the plan that depend on the device rather than on the chip, for the update check.
+    virtual ChosenImages GetChosenImages() const { return {}; }
     virtual std::optional<BootloaderPlan> PlanBootloaderOver(const ChipImagePaths& paths) const;
 
     // Transports.

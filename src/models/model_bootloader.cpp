@@ -40,7 +40,8 @@ ZebModel DescribeZeb(const DevicePort& port, const BootloaderPlan& plan) {
                              .firmware_chips = {chips.begin(), chips.end()},
                              .components = port.GetComponentVersionList()},
                    .images = plan.buffers,
-                   .model_chips = {rule.bundle_images.begin(), rule.bundle_images.end()}};
+                   .model_chips = {rule.bundle_images.begin(), rule.bundle_images.end()},
+                   .chosen_images = port.GetChosenImages()};
     // The PHY is on the board; the SFP modules are not the model's own.
     if (rule.kind == BootloaderKind::ZebMultiChip) model.model_chips.push_back(chip::kPhyEnt11100);
     return model;

@@ -42,6 +42,17 @@ TEST_F(ModelAnswers, ABrunnelThatLostItsMainPowerHasNoClockToAsk) {
     EXPECT_EQ(Asked(1, ExtendedCommand::RtcWrite) + Asked(1, ExtendedCommand::RtcRead), asked);
 }
 
+TEST_F(ModelAnswers, ABrunnelWhoseConnectGetsNoComponentListKeepsItsClock) {
+    simulation.Add({.model = "ZebBrunnel"});
+    simulation[1].Get<sim::Application>()->Ignore(ExtendedCommand::ComponentVersions);
+    const DaxHandle brunnel = Open(1);
+    DaxClockTime time{.second = 5, .minute = 6, .hour = 7, .day = 8, .month = 9, .year = 24};
+    EXPECT_EQ(vyrdaxSetRTC(brunnel, &time), 1);
+    FindDaxObject(brunnel)->GetComponentVersions(/*refresh=*/true);
+    EXPECT_EQ(vyrdaxGetRTC(brunnel, &time), 1);
+    EXPECT_EQ(Asked(1, ExtendedCommand::RtcWrite) + Asked(1, ExtendedCommand::RtcRead), 2u);
+}
+
 TEST_F(ModelAnswers, ThePhyCountIsTheModels) {
     const DaxHandle halcot = OpenNew("ZebHalcot");
     const std::pair<DaxHandle, uint32_t> cases[] = {{Open(), 0}, {halcot, 4}};

@@ -9,9 +9,11 @@
 #include "firmware/images/wil_versions.h"
 #include "platform/options/options.h"
 #include "sim/bootloader/flash.h"
+#include "sim/bootloader/image_transfer.h"
 #include "sim/bootloader/zeb_mode.h"
 #include "sim/topics/traffic.h"
 #include "tests/api/update_fixture.h"
+#include "tests/support/development_bundle.h"
 #include "tests/support/test_paths.h"
 #include "tools/firmware/development_images.h"
 
@@ -224,6 +226,122 @@ TEST_F(Update, TheVersionsOfDeviceAndBundleCanBeCompared) {
     EXPECT_EQ(std::tuple(count, first.chipId, first.version), std::tuple(3u, kTalmo3Zchip, 0x0909u));
 }
 
+TEST_F(Update, AChipThatReportsNoVersionAsksForNone) {
+    for (const uint32_t none : {0u, kNoVersionWord}) {
+        sim::Device& device = simulation.Add({.model = "Talmo3"});
+        device.Get<sim::Versions>()->Set(kTalmo3Zchip, none);
+        const DaxHandle handle = OpenWithoutUpdate(device);
+        EXPECT_EQ(vyrdaxFirmwareUpdateRequired(handle), 0) << none;
+
+        // The list stays as the device sent it.
+        DaxComponentVersion first{};
+        uint64_t count = 1;
+        EXPECT_EQ(vyrdaxGetComponentVersions(handle, &first, &count, 0), 1);
+        EXPECT_EQ(std::tuple(first.valid, first.chipId, first.version), std::tuple(1, kTalmo3Zchip, none));
+    }
+}
+
+constexpr uint32_t kCurrent = tools::kDevelopmentVersion[0] << 8 | tools::kDevelopmentVersion[1];
+constexpr uint32_t kAhead = kCurrent + 1;
+
+// Makes the development bundle the process's, with this image one minor version ahead.
+void LoadBundleWithOneAhead(std::string_view key) {
+    const ImageRow& row = *FindImageByKey(key);
+    const FullFirmwareVersion next = {tools::kDevelopmentVersion[0], tools::kDevelopmentVersion[1] + 1};
+    auto bundle = NewBundle();
+    bundle.AddImage(row, tools::DevelopmentImage(row, next), {next[0], next[1]});
+    tools::AddDevelopmentImages(bundle);
+    ASSERT_EQ(LoadBundle(SignBundle(bundle)), FirmwareLoaderStatus::Ok);
+}
+
+// A device of this model whose chip runs this version; the other chip of a pair is absent from its list.
+struct Decision {
+    std::string name;
+    std::string model;
+    std::string_view ahead;  // the one image that is one minor version ahead
+    ChipId chip;
+    uint32_t version;
+    ChipId absent = 0;
+    std::pair<ChipId, uint32_t>
+        variant{};  // the list's firmware variant: the Brunnel2's byte, or a WIL release
+    bool required;
+};
+
+TEST_F(Update, EachChipIsComparedWithTheImageThatItWouldBeGiven) {
+    const uint32_t older_release = GetWilVersionTable()[3].GetCode();
+    const Decision cases[] = {
+        {"Brunnel2CanCurrent",
+         "ZebBrunnel2",
+         "ZebBrunnel2_T1S_CAN_SW_bin",
+         kBrunnel2Zchip,
+         kAhead,
+         0,
+         {kBrunnel2Zchip, 1},
+         false},
+        {"Brunnel2CanAtTheLinVersion",
+         "ZebBrunnel2",
+         "ZebBrunnel2_T1S_CAN_SW_bin",
+         kBrunnel2Zchip,
+         kCurrent,
+         0,
+         {kBrunnel2Zchip, 1},
+         true},
+        {"Brunnel2LinCurrent",
+         "ZebBrunnel2",
+         "ZebBrunnel2_T1S_CAN_SW_bin",
+         kBrunnel2Zchip,
+         kCurrent,
+         0,
+         {},
+         false},
+        {"Tarn2Z7010Current",
+         "ZebTarn2",
+         "ZebTarn2_Z7010_SW_bin",
+         kTarn2Z7010Zchip,
+         kAhead,
+         kTarn2Zchip,
+         {},
+         false},
+        {"Tarn2Z7010Old",
+         "ZebTarn2",
+         "ZebTarn2_Z7010_SW_bin",
+         kTarn2Z7010Zchip,
+         kCurrent,
+         kTarn2Zchip,
+         {},
+         true},
+        {"OrlaFfgCurrent", "ZebOrla", "ZebOrla_SG2_FFG_SW_bin", kOrlaFfgZchip, kAhead, kOrlaZchip, {}, false},
+        {"A2bRevBCurrent", "ZebA2B", "ZebA2B_REVB_SW_bin", kA2bRevBZchip, kAhead, kA2bZchip, {}, false},
+        {"A2bRevBOld", "ZebA2B", "ZebA2B_REVB_SW_bin", kA2bRevBZchip, kCurrent, kA2bZchip, {}, true},
+        {"WbmsOlderReleaseCurrent",
+         "ZebWBMS",
+         "zeb_bms_mchip_WIL_3_3_0_27_qfx",
+         kBmsMchip,
+         kCurrent,
+         0,
+         {kBmsWil, older_release},
+         false},
+    };
+    std::string_view loaded;
+    for (const auto& [name, model, ahead, chip, version, absent, variant, required] : cases) {
+        if (ahead != loaded) LoadBundleWithOneAhead(loaded = ahead);
+        sim::Device& device = simulation.Add({.model = model});
+        {
+            const auto versions = device.Get<sim::Versions>();
+            std::erase_if(versions->chips, [&](const auto& each) { return each.chip_id == absent; });
+            versions->Set(chip, version);
+            for (auto& each : versions->chips) {
+                if (each.chip_id != variant.first) continue;
+                if (variant.first == kBmsWil)
+                    each.version = variant.second;
+                else
+                    each.model_value = static_cast<uint8_t>(variant.second);
+            }
+        }
+        EXPECT_EQ(vyrdaxFirmwareUpdateRequired(OpenWithoutUpdate(device)), required ? 1 : 0) << name;
+    }
+}
+
 TEST_F(Update, AForcedOneConnectsIfNeedBeAndLeavesTrafficAsItWas) {
     const DaxHandle handle = Open();
     ASSERT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
@@ -343,6 +461,13 @@ TEST_F(Update, AVariantIsSwitchedByFlashingItsImage) {
     device.Get<sim::BootFaults>()->Inject(sim::FaultPlan{.chip = kBrunnel2Zchip});
     EXPECT_EQ(vyrdaxSetFirmwareVariant(handle, 1), 0);
     EXPECT_EQ(active(), 0u);
+}
+
+TEST_F(Update, AVariantsImageIsAnnouncedWithItsOwnVersion) {
+    LoadBundleWithOneAhead("ZebBrunnel2_T1S_CAN_SW_bin");
+    sim::Device& device = simulation.Add({.model = "ZebBrunnel2"});
+    EXPECT_EQ(vyrdaxSetFirmwareVariant(OpenWithoutUpdate(device), 1), 1);
+    EXPECT_EQ(device.Get<sim::ImageTransfer>()->told_versions.at({.chip_id = kBrunnel2Zchip}), kAhead);
 }
 
 TEST_F(UpdateTest, AWilReleaseIsSwitchedByFlashingItsImage) {

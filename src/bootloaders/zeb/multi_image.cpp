@@ -48,7 +48,7 @@ bool ZebDeviceMultiChipApplicationBootloader::UpdateComponents(const ChipUpdateM
 
 bool ZebDeviceMultiChipApplicationBootloader::UpdateComponent(ImageSlot slot) {
     const std::string name = GetChipComponentName(slot.chip_id);
-    const auto version = GetChipFirmwareVersion(slot.chip_id);
+    const auto version = ImageVersion(slot.chip_id);
     if (!version) return FinishWithError(name, " failed to get stored firmware information");
     if (!flasher_->SetImageVersion(slot, *version))
         return FinishWithError(name, " failed to validate firmware version");

@@ -121,9 +121,16 @@ bool CZebDeviceApplicationBootloader::ReadInfo(std::string_view failure_prefix) 
     return true;
 }
 
+std::optional<ChipVersionEntry> CZebDeviceApplicationBootloader::ImageVersion(ChipId chip_id) const {
+    const auto chosen = model_.chosen_images.find(chip_id);
+    const bool is_chosen = chosen != model_.chosen_images.end() && chosen->second != nullptr;
+    return is_chosen ? GetChipFirmwareVersion(chip_id, chosen->second) : GetChipFirmwareVersion(chip_id);
+}
+
 bool CZebDeviceApplicationBootloader::VerifyVersion(ChipId chip_id, std::string_view failure_prefix,
                                                     std::string_view verified_text) {
-    const auto version = GetImageFirmwareVersion(chip_id);
+    const auto chosen = model_.chosen_images.contains(chip_id) ? ImageVersion(chip_id) : std::nullopt;
+    const auto version = chosen ? SplitVersionWord(chosen->version) : GetImageFirmwareVersion(chip_id);
     if (!version || !engine_.CheckVersion(*version)) return Fail(failure_prefix, "invalid firmware version!");
     SetStatus(verified_text);
     return CheckLink();

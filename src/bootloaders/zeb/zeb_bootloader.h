@@ -10,6 +10,7 @@
 #include "bootloaders/bootloader_context.h"
 #include "bootloaders/zeb/command_engine.h"
 #include "firmware/images/image_buffer.h"
+#include "firmware/images/image_table.h"
 
 namespace vyrdax {
 
@@ -18,6 +19,7 @@ struct ZebModel {
     ModelFacts facts;
     ChipImageBuffers images;
     std::vector<ChipId> model_chips;  // those of FlashModelChips
+    ChosenImages chosen_images;       // where `images` holds another than the chip's first
 };
 
 // A chip's firmware is the first item of each of its zip archives, one behind the other. Nothing when an
@@ -57,6 +59,8 @@ protected:
     const ModelFacts& Facts() const { return model_.facts; }
     const ChipImageBuffers& Images() const { return model_.images; }
     IUpdateDialogBox& Dialog() const { return *dialog_; }
+    // Of the image that `images` holds for the chip, which the device is told before it is sent.
+    std::optional<ChipVersionEntry> ImageVersion(ChipId chip_id) const;
 
     // The text goes behind the product name.
     void SetStatus(std::string_view text, std::string_view more = {}) const;

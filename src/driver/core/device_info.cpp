@@ -135,10 +135,15 @@ std::optional<Error> DeviceInfo::RequestVersions(DevicePort& port) {
         DecodeComponentVersions(commands_.Request(ExtendedCommand::ComponentVersions).data);
 
     const std::lock_guard lock(mutex_);
-    // A refresh that got no list keeps the one that is known.
-    const std::vector<ChipVersionEntry> known = components ? *components : port.GetComponentVersionList();
+    // A refresh that got no list keeps the one that is known. The model hears only of a list that came,
+    // since a Brunnel takes an empty one for a main processor without power.
+    const std::vector<ChipVersionEntry> known = port.GetComponentVersionList();
     port.ClearVersionInfo();
-    port.SetComponentVersions(known);
+    if (components) {
+        port.SetComponentVersions(*components);
+    } else {
+        port.KeepComponentVersions(known);
+    }
     port.GetChipVersionMap(facts_.versions, facts_.modules);
     return std::nullopt;
 }
@@ -240,8 +245,9 @@ std::vector<ChipVersionEntry> DeviceInfo::GetComponentVersions(bool refresh) {
     std::vector<ChipVersionEntry> components = port->GetComponentVersionList();
     if (!components.empty()) return components;
 
+    // Made from the chips, which the model has already parsed.
     for (const ChipVersion& chip : GetChipVersions()) components.push_back(ToComponent(chip));
-    port->SetComponentVersions(components);
+    port->KeepComponentVersions(components);
     return components;
 }
 

@@ -28,7 +28,8 @@ ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
                                                        .running = running,
                                                        .firmware_chips = port->GetFirmwareChipIds(),
                                                        .board_id = info.GetChannelBoardId(kMainChannel),
-                                                       .bootloader_version = uint32_t{major} << 8 | minor});
+                                                       .bootloader_version = uint32_t{major} << 8 | minor,
+                                                       .chosen_images = port->GetChosenImages()});
     return checker ? checker->CheckForUpdates(/*ask=*/false) : ChipUpdateMap();
 }
 

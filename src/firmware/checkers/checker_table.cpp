@@ -46,6 +46,15 @@ bool IsPlainTarn2(const CheckedDevice& device) {
     return SerialIsOfBlock(device, "ZebTarn2");
 }
 
+// Its Zynq is a Z7010 when the device lists only that chip's version, and an update then flashes its image.
+bool IsTarn2WithZ7010(const CheckedDevice& device) {
+    return IsPlainTarn2(device) && Reports<kTarn2Z7010Zchip>(device) && !Reports<kTarn2Zchip>(device);
+}
+
+bool IsTarn2WithoutZ7010(const CheckedDevice& device) {
+    return IsPlainTarn2(device) && !IsTarn2WithZ7010(device);
+}
+
 bool IsTarn2Zl(const CheckedDevice& device) {
     return SerialIsOfBlock(device, "ZebTarn2ZL");
 }
@@ -64,7 +73,8 @@ struct ChipRow {
 
 // The rows of a type stand in the order in which its chips are checked.
 constexpr ChipRow kChipRows[] = {
-    {ZebTarn2, Zynq, "ZebTarn2 Core", kTarn2Zchip, IsPlainTarn2},
+    {ZebTarn2, Zynq, "ZebTarn2 Core", kTarn2Zchip, IsTarn2WithoutZ7010},
+    {ZebTarn2, Zynq, "ZebTarn2 Core", kTarn2Z7010Zchip, IsTarn2WithZ7010},
     {ZebTarn2, Qfx, "ZebTarn2 MCHIP", kTarn2ZlMchip, IsTarn2Zl},
     {ZebTarn3, Qfx, "ZebTarn3 MCHIP", kTarn3Mchip},
     {ZebTarrow, Qfx, "ZebTarrow MCHIP", kTarrowMchip},
@@ -115,6 +125,7 @@ struct GenericRow {
     DeviceType type;
     ChipId excluded = 0;
     bool ignore_unreported = false;
+    std::array<ChipId, 2> alternatives{};  // two chips of which a device has one
 };
 
 constexpr GenericRow kGenericRows[] = {
@@ -125,18 +136,20 @@ constexpr GenericRow kGenericRows[] = {
     {.type = DravikConnect, .excluded = kConnectLinux},
     {.type = ZebBrunnel, .excluded = kPhyQ3244, .ignore_unreported = true},
     {.type = ZebBrunnel2, .excluded = kPhyQ3244, .ignore_unreported = true},
-    {.type = ZebA2B},
+    {.type = ZebA2B, .alternatives = {kA2bZchip, kA2bRevBZchip}},
     {.type = ZebFaywick2},
     {.type = ZebFaywick3},
     {.type = ZebTarnT1S},
-    {.type = ZebOrla},
+    {.type = ZebOrla, .alternatives = {kOrlaZchip, kOrlaFfgZchip}},
     {.type = ZebVenn2},
 };
 
 std::unique_ptr<IDravik3GUpdateChecker> MakeChecker(const GenericRow& row, const CheckedDevice& device) {
-    auto checker = std::make_unique<GenericChecker>(device.firmware_chips, device.running);
+    auto checker =
+        std::make_unique<GenericChecker>(device.firmware_chips, device.running, device.chosen_images);
     if (row.excluded != 0) checker->ExcludeChip(row.excluded);
     if (row.ignore_unreported) checker->IgnoreUnreportedChips();
+    if (row.alternatives[0] != 0) checker->AddAlternatives(row.alternatives);
     return checker;
 }
 
@@ -149,7 +162,11 @@ std::unique_ptr<IDravik3GUpdateChecker> MakeChecker(const ChipRow& row, const Ch
     };
     if (row.kind == Fpga) return std::make_unique<FpgaUpdateChecker>(std::move(checked));
     if (row.kind == Zynq) return std::make_unique<ZynQUpdateChecker>(std::move(checked));
-    const std::string_view file_name = GetFirmwareImageFileName(row.image_of != 0 ? row.image_of : row.id);
+    const auto chosen = device.chosen_images.find(row.id);
+    const std::string_view file_name =
+        chosen != device.chosen_images.end() && chosen->second != nullptr
+            ? chosen->second->file_name
+            : GetFirmwareImageFileName(row.image_of != 0 ? row.image_of : row.id);
     return std::make_unique<CDravik3GChipUpdateChecker>(std::move(checked),
                                                         std::string(image_folder).append(file_name));
 }

@@ -1,5 +1,6 @@
 #include "firmware/checkers/composite_checkers.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "firmware/images/image_facts.h"
@@ -37,11 +38,30 @@ ZynQUpdateChecker::ZynQUpdateChecker(CheckedChip chip) {
 }
 
 GenericChecker::GenericChecker(std::span<const ChipId> firmware_chips,
-                               std::span<const ChipVersionEntry> running)
+                               std::span<const ChipVersionEntry> running, const ChosenImages& chosen)
     : running_(running.begin(), running.end()) {
     for (const ChipVersionEntry& image : GetChipFirmwareVersions(firmware_chips)) {
         images_[image.chip_id] = image;
     }
+    for (const auto& [id, image] : chosen) {
+        if (!images_.contains(id)) continue;
+        // A chosen image that the library does not hold leaves the chip without one, as for any other.
+        if (const auto version = GetChipFirmwareVersion(id, image)) {
+            images_[id] = *version;
+        } else {
+            images_.erase(id);
+        }
+    }
+}
+
+bool GenericChecker::ListsAlternativeOf(ChipId chip_id) const {
+    for (const std::vector<ChipId>& chips : alternatives_) {
+        if (std::ranges::count(chips, chip_id) == 0) continue;
+        for (const ChipId other : chips) {
+            if (other != chip_id && FindChipVersion(running_, other) != nullptr) return true;
+        }
+    }
+    return false;
 }
 
 ChipUpdateMap GenericChecker::CheckForUpdates(bool /*ask*/) {
@@ -49,8 +69,8 @@ ChipUpdateMap GenericChecker::CheckForUpdates(bool /*ask*/) {
     for (const auto& [id, image] : images_) {
         if (excluded_.contains(id)) continue;
         const ChipVersionEntry* running = FindChipVersion(running_, id);
-        result[id] = running != nullptr ? running->valid != 0 && running->version != image.version
-                                        : !ignore_unreported_;
+        result[id] = running != nullptr ? HasUsableVersion(*running) && running->version != image.version
+                                        : !ignore_unreported_ && !ListsAlternativeOf(id);
     }
     return result;
 }

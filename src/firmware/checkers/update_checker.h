@@ -8,6 +8,7 @@
 
 #include "catalogue/chips.h"
 #include "catalogue/device_types.h"
+#include "firmware/images/image_table.h"
 
 namespace vyrdax {
 
@@ -31,6 +32,7 @@ struct CheckedDevice {
     std::span<const ChipId> firmware_chips;     // the model's GetFirmwareChipIds
     uint8_t board_id = 0;                       // of the main channel
     uint32_t bootloader_version = 0;            // major << 8 | minor
+    ChosenImages chosen_images;                 // the model's GetChosenImages: what an update would flash
 };
 
 // Null for a device that has no chip to update. `image_folder` is what GetFirmwareImageFolder gives.

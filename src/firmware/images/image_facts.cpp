@@ -17,14 +17,34 @@
 namespace vyrdax {
 namespace {
 
-std::optional<uint32_t> ImageVersionWord(ChipId chip_id) {
+std::optional<std::array<uint8_t, 4>> ReadImageFullVersion(const ImageRow& image) {
+    if (image.file_name.empty()) return std::nullopt;
+    const auto folder = GetFirmwareImageFolder();
+    CQFXDecoder decoder;
+    if (!folder || !decoder.Load(std::string(*folder).append(image.file_name), false)) return std::nullopt;
+    return decoder.GetFullVersion();
+}
+
+std::optional<MajorMinor> ReadImageVersion(const ImageRow& image) {
+    if (image.HasVersionKeys()) return GetBundleImageVersion(image.key);
+    const auto full = ReadImageFullVersion(image);
+    if (!full) return std::nullopt;
+    return MajorMinor{(*full)[0], (*full)[1]};
+}
+
+std::optional<uint32_t> ImageVersionWord(ChipId chip_id, const ImageRow* image) {
     // The one chip that reports a version of three numbers.
     if (chip_id == chip::kPhyEnt11100) {
-        const auto full = GetImageFullVersion(chip_id);
+        const auto full = image != nullptr ? ReadImageFullVersion(*image) : std::nullopt;
         if (!full) return std::nullopt;
         return uint32_t{(*full)[0]} << 16 | uint32_t{(*full)[1]} << 8 | (*full)[2];
     }
-    const auto version = GetImageFirmwareVersion(chip_id);
+    std::optional<MajorMinor> version;
+    if (image == FindImageOfChip(chip_id)) {
+        version = GetImageFirmwareVersion(chip_id);
+    } else if (image != nullptr) {
+        version = ReadImageVersion(*image);
+    }
     if (!version) return std::nullopt;
     return MakeChipVersionEntry(chip_id, version->major, version->minor).version;
 }
@@ -59,15 +79,16 @@ std::optional<MajorMinor> GetImageFirmwareVersion(ChipId chip_id) {
 }
 
 std::optional<std::array<uint8_t, 4>> GetImageFullVersion(ChipId chip_id) {
-    if (GetFirmwareImageFileName(chip_id).empty()) return std::nullopt;
-    const auto folder = GetFirmwareImageFolder();
-    CQFXDecoder decoder;
-    if (!folder || !decoder.LoadForChip(*folder, chip_id, false)) return std::nullopt;
-    return decoder.GetFullVersion();
+    const ImageRow* image = FindImageOfChip(chip_id);
+    return image != nullptr ? ReadImageFullVersion(*image) : std::nullopt;
 }
 
 std::optional<ChipVersionEntry> GetChipFirmwareVersion(ChipId chip_id) {
-    const auto word = ImageVersionWord(chip_id);
+    return GetChipFirmwareVersion(chip_id, FindImageOfChip(chip_id));
+}
+
+std::optional<ChipVersionEntry> GetChipFirmwareVersion(ChipId chip_id, const ImageRow* image) {
+    const auto word = ImageVersionWord(chip_id, image);
     if (!word) return std::nullopt;
     return ChipVersionEntry{.valid = 1, .chip_id = chip_id, .version = *word};
 }

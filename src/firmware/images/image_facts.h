@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/chips.h"
+#include "firmware/images/image_table.h"
 
 namespace vyrdax {
 
@@ -27,6 +28,8 @@ std::optional<MajorMinor> GetImageFirmwareVersion(ChipId chip_id);
 std::optional<std::array<uint8_t, 4>> GetImageFullVersion(ChipId chip_id);
 // The version word as the chip itself would report it. The entry's valid byte is 1.
 std::optional<ChipVersionEntry> GetChipFirmwareVersion(ChipId chip_id);
+// The same for one of the chip's images, which need not be its first.
+std::optional<ChipVersionEntry> GetChipFirmwareVersion(ChipId chip_id, const ImageRow* image);
 // One entry for each of the chips that has an image, in ascending order of id.
 std::vector<ChipVersionEntry> GetChipFirmwareVersions(std::span<const ChipId> chip_ids);
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -33,6 +34,10 @@ struct ImageRow {
 };
 
 inline constexpr size_t kImageCount = 81;
+
+// The image that an update gives a chip where the model chooses it by the device, by its firmware variant
+// say; any other chip takes the first image of its id.
+using ChosenImages = std::map<ChipId, const ImageRow*>;
 
 std::span<const ImageRow, kImageCount> ImageTable();
 

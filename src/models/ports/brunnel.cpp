@@ -45,8 +45,7 @@ bool DevicePortBrunnel::IsRunningMainProcessor(const ChipVersionEntry& component
     const auto is_this_main_chip = [&](const VersionSource& source) {
         return source.pair == kMainPair && source.chip == component.chip_id;
     };
-    return component.valid && component.version != 0 && component.version != kNoVersionWord &&
-           std::ranges::any_of(GetModel().versions, is_this_main_chip);
+    return HasUsableVersion(component) && std::ranges::any_of(GetModel().versions, is_this_main_chip);
 }
 
 void DevicePortBrunnel::SetComponentVersions(std::span<const ChipVersionEntry> entries) {
@@ -84,6 +83,11 @@ BootloaderPlan DevicePortBrunnel2::PlanBootloader(std::string_view image_folder)
     BootloaderPlan plan = DevicePort::PlanBootloader(image_folder);
     plan.buffers[chip::kBrunnel2Zchip] = {GetBundleImage(variant.image_key)};
     return plan;
+}
+
+ChosenImages DevicePortBrunnel2::GetChosenImages() const {
+    const Brunnel2Variant& variant = kVariants[KnownVariantOrFirst(GetFirmwareVariant())];
+    return {{chip::kBrunnel2Zchip, FindImageByKey(variant.image_key)}};
 }
 
 std::vector<ChipVersion> DevicePortBrunnel2::ParseChipVersions(const VersionBlock& versions,

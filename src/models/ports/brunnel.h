@@ -34,6 +34,7 @@ public:
     ChipId GetVariantInfo() const override { return chip::kBrunnel2Zchip; }
     VariantMap GetVariantMap() const override;
     BootloaderPlan PlanBootloader(std::string_view image_folder) const override;
+    ChosenImages GetChosenImages() const override;
 
 private:
     std::vector<ChipVersion> ParseChipVersions(const VersionBlock& versions, ExtendedVersionBlock& extended,

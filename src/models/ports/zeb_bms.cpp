@@ -25,9 +25,16 @@ VariantMap DevicePortZebBMS::GetVariantMap() const {
 
 BootloaderPlan DevicePortZebBMS::PlanBootloader(std::string_view image_folder) const {
     BootloaderPlan plan;
-    plan.paths[chip::kBmsMchip] =
-        std::string(image_folder) + GetVariantMap().at(KnownReleaseOrLatest(GetFirmwareVariant()));
+    plan.paths[chip::kBmsMchip] = std::string(image_folder) + ImageName();
     return plan;
+}
+
+ChosenImages DevicePortZebBMS::GetChosenImages() const {
+    return {{chip::kBmsMchip, FindImageByFileName(ImageName())}};
+}
+
+std::string DevicePortZebBMS::ImageName() const {
+    return GetVariantMap().at(KnownReleaseOrLatest(GetFirmwareVariant()));
 }
 
 std::vector<ChipVersion> DevicePortZebBMS::ParseChipVersions(const VersionBlock& versions,

@@ -11,8 +11,11 @@ public:
 
     VariantMap GetVariantMap() const override;
     BootloaderPlan PlanBootloader(std::string_view image_folder) const override;
+    ChosenImages GetChosenImages() const override;
 
 private:
+    // That of the release that the firmware variant names.
+    std::string ImageName() const;
     std::vector<ChipVersion> ParseChipVersions(const VersionBlock& versions, ExtendedVersionBlock& extended,
                                                LearnedFacts& facts) override;
 };
