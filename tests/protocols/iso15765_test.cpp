@@ -114,9 +114,9 @@ TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
     }
 }
 
-TEST_F(Iso15765, AFlowControlThatHoldsTheSenderBackEndsThePass) {
+TEST_F(Iso15765, AFlowControlThatHoldsTheSenderBackOrAFrameOfNoKindEndsThePass) {
     const FrameBytes peers_first = {0x10, 0x0A, 1, 2, 3, 4, 5, 6};
-    for (const FrameBytes hold : {FrameBytes{0x31}, FrameBytes{0x32}}) {
+    for (const FrameBytes hold : {FrameBytes{0x31}, FrameBytes{0x32}, FrameBytes{0x40}, FrameBytes{0xF5}}) {
         SCOPED_TRACE(int{hold[0]});
         auto sent = TransmitAsync(Counting(20));
         ASSERT_EQ(pipe.NextSent().value()[0], 0x10);

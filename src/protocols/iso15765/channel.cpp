@@ -189,14 +189,15 @@ void CISO15765_2::ProcessFrames() {
     while (!received_frames_.empty()) {
         const DaxMessage frame = received_frames_.front();
         received_frames_.pop_front();
-        // The frames behind a flow control that holds the sender back wait for the next pass.
+        // The frames behind a flow control that holds the sender back, or behind a frame of no known kind,
+        // wait for the next pass.
         if (frame.arbitrationId == receive_id_ && !TakeFrame(BytesOfFrame(frame))) return;
     }
     AdvanceTransmission();
 }
 
 // A frame that no sender could have meant is ignored; one out of turn ends the reception under way. False
-// when the pass ends here.
+// when the pass ends here, as it does after a frame of no known kind.
 bool CISO15765_2::TakeFrame(const FrameBytes& bytes) {
     switch (TypeOf(bytes)) {
         case FrameType::Single: {
@@ -237,7 +238,8 @@ bool CISO15765_2::TakeFrame(const FrameBytes& bytes) {
         case FrameType::FlowControl:
             return TakeFlowControl(bytes);
     }
-    return true;
+    // A frame of a kind that the standard does not define ends the pass like a hold.
+    return false;
 }
 
 // False when the flow control ends the pass.

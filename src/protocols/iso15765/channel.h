@@ -5,8 +5,8 @@
 // answers every first frame with clear to send, block size 0 and STmin 0, and as a sender it takes nothing
 // else: a flow control with a block size or an STmin drops the message, and one that says wait or overflow
 // is ignored; either way the sender's Transmit fails at its time-out, unless a clearance follows the wait.
-// Either kind also ends the pass of the receive loop: the frames behind it wait for the next. Consecutive
-// frames go out one per pass.
+// Either kind also ends the pass of the receive loop, as a frame of no known kind (4 to 15) does: the frames
+// behind it wait for the next. Consecutive frames go out one per pass.
 //
 // The owner's thread calls everything here; a receive loop and a transmit loop do the rest while the
 // channel is open. The identifiers are set between messages.
