@@ -93,9 +93,10 @@ typedef void (*DaxFlashStatusCallback)(const char* text, bool ok);
  * in use for an update within vyrdaxOpenPort or vyrdaxOpenPortEx, and within the open of a Zeb Orla, Orla 2,
  * Brunnel, Brunnel 2, A2B, Faywick, Tarn 2, Tarn T1S or Venn 2. */
 VYRDAX_API void vyrdaxSetReflashCallback(DaxReflashCallback progress);
-/* Sets both callbacks and switches the library's own prompt off. Changes nothing when either is null. */
+/* Sets both callbacks and turns the library's own prompt off; since no update prompts, only the progress
+ * callback is ever called. Changes nothing when either is null. */
 VYRDAX_API int vyrdaxSetReflashDisplayCallbacks(DaxPromptCallback prompt, DaxReflashCallback progress);
-/* Removes both callbacks and switches the library's own prompt on. */
+/* Removes both callbacks and turns the library's own prompt back on; no update prompts all the same. */
 VYRDAX_API void vyrdaxClearReflashDisplayCallbacks(void);
 /* These two always return 1. The settings are kept, but the updates that the library runs never ask. */
 VYRDAX_API int vyrdaxSetBootloaderPromptCallback(const void* reserved, DaxPromptCallback prompt);
