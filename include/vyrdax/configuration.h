@@ -43,14 +43,15 @@ VYRDAX_API int vyrdaxSetCANParametersPhilipsSJA1000(DaxHandle handle, uint32_t n
 /* `names` is a list such as "can1/Baudrate,network_enables": a parameter, then after its first "/" a field
  * of it; one leading "/" is passed over. `values` receives one field for each, separated by commas, and a
  * terminator if there is room: a decimal number, or ERROR for a name that the device's settings lack (a
- * ZebTarn2 leaves such a field empty). Returns 1 when it wrote them, 0 when `names` holds none, or -1 when
- * they need more than `size` bytes. */
+ * ZebTarn2 leaves such a field empty). Returns 1 when it wrote them, 0 when `names` holds none or is longer
+ * than 1,024 characters, or -1 when they need more than `size` bytes. */
 VYRDAX_API int vyrdaxGetDeviceParameters(DaxHandle handle, const char* names, char* values, int16_t size);
 
-/* `items` is a list such as "can1/Baudrate=8,network_enables=3", of 1,024 characters at most; an item
- * begins with its parameter's name, not with "/". Either all are applied (1) or none is: an item that is
- * refused gives 0, and its position from 0 in the optional `error_index`. Some models pass over a name that
- * their settings lack instead of refusing it. The settings are saved when `save` is exactly 1. */
+/* `items` is a list such as "can1/Baudrate=8,network_enables=3", of 1,024 characters at most: a longer one
+ * gives -1 and changes nothing. An item begins with its parameter's name, not with "/". Either all are
+ * applied (1) or none is: an item that is refused gives 0, and its position from 0 in the optional
+ * `error_index`. Some models pass over a name that their settings lack instead of refusing it. The settings
+ * are saved when `save` is exactly 1. */
 VYRDAX_API int vyrdaxSetDeviceParameters(DaxHandle handle, const char* items, int32_t* error_index,
                                          int32_t save);
 

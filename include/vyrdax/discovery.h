@@ -61,9 +61,10 @@ VYRDAX_API int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t millis
  * then holds the new handle, or 0 after a failure. Free every handle with vyrdaxFreeObject.
  *
  * An open authenticates the device, updates firmware that differs from the bundle's (which can take
- * minutes) and switches traffic on. It fails, with nothing configured or flashed, when the device at the
- * end of the link is not the one that the record names: its serial number differs from the record's, or
- * its type does (a record whose serial number is 0 names only a type).
+ * minutes) and switches traffic on. It first searches for the device that the record names, by type and
+ * serial number, and fails when there is none: a record whose serial number is 0 never opens. It also
+ * fails, with nothing configured or flashed, when the device at the end of the link is not that one: its
+ * serial number or its type differs from the record's.
  *
  * `network_timeouts` is optional: DAX_MAX_NETWORKS bytes, by network id, each the pause in milliseconds
  * that ends a message on that network. Without it the defaults hold. */

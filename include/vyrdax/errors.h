@@ -17,14 +17,16 @@ enum { DAX_SEVERITY_ERROR = 16, DAX_SEVERITY_WARNING = 48, DAX_SEVERITY_INFORMAT
  * DAX_MAX_ERRORS entries; `count` is only written. */
 VYRDAX_API int vyrdaxGetErrorMessages(DaxHandle handle, int32_t* codes, int32_t* count);
 
-/* Takes out the code that the calling thread's last failed call on this handle left. 0 when there is none. */
+/* Takes out the code that the calling thread's last failed call on this handle left. When there is none
+ * the result is 0 and `code` is left as it was. */
 VYRDAX_API int vyrdaxGetLastAPIError(DaxHandle handle, uint32_t* code);
 
 /* Describes a code. The lengths hold the buffers' capacities on entry, at least 1; a text that does not fit
  * is cut, and both are terminated. On return they hold the lengths written, terminator included.
  * `severity` receives a DAX_SEVERITY_* value and `restart_needed` always 0.
  *
- * A code that the library does not know gives 0, but still texts that name its number. */
+ * A code that the library does not know gives 0, but still texts: a short one that names its number and a
+ * long one that says only that the code is not described. */
 VYRDAX_API int vyrdaxGetErrorInfo(int32_t code, char* short_text, char* long_text, int32_t* short_length,
                                   int32_t* long_length, int32_t* severity, int32_t* restart_needed);
 

@@ -138,7 +138,8 @@ VYRDAX_API int vyrdaxSetSafeBootMode(DaxHandle handle, uint8_t enable);
 /* The active variant; 0 for a model that has only one. */
 VYRDAX_API int vyrdaxGetFirmwareVariant(DaxHandle handle, uint32_t* variant);
 
-/* Updates the device to another variant. 1 also when that is already the active one. */
+/* Updates the device to another variant. 1 also when that is already the active one, but 0 for a variant
+ * that the model does not offer: on a model that has only one, every variant, 0 included. */
 VYRDAX_API int vyrdaxSetFirmwareVariant(DaxHandle handle, uint32_t variant);
 
 /* Results of vyrdaxSetWBMSVersion. */

@@ -13,9 +13,11 @@
  * Reserved  Parameters and fields named reserved are not read. Pass 0.
  * Text      char is UTF-8 and DaxChar16 is UTF-16. Text that is passed in ends with a zero.
  * Waiting   A function that needs the device's answer blocks until it comes, for 816 ms at most where no
- *           other time is given. The questions to one device take turns, so beside another thread's calls
- *           on the handle a call may first wait for the answers that those are waiting for. A refusal and
- *           silence are both failures.
+ *           other time is given; a question that reads or writes settings waits 7 s. The questions to one
+ *           device take turns, so beside another thread's calls on the handle a call may first wait for the
+ *           answers that those are waiting for. A refusal and silence are both failures. While traffic is
+ *           on, a device that has sent nothing for 3 s (the option DisconnectTimeout) counts as
+ *           disconnected, and every wait for it ends then.
  * Threads   Any thread may call any function, and several may use one handle at once, even while another
  *           frees it. Only the closes of one handle must not overlap. No C++ exception leaves the library.
  * Loading   When it is loaded the library looks for its firmware bundle, fw.<version>.bin or fw.bin: in
