@@ -1,0 +1,167 @@
+// The records that a host hands over for transmitting, and those that a device turns into frames, with any
+// flags, counts and protocol: a record that the transmit check passes is encoded into one frame, which cuts
+// and decodes into the same record, and the encoder reads no byte beyond those that the counts promise.
+//
+// What a frame carries: every field but the host's time, the kinds of time and the reserved bytes. A device
+// sends its hardware time as well. Transmitted, the network id is the channel's, a protocol of 0 becomes the
+// network's and a CAN FD payload may be padded. The payload goes with the frame when the extra-data flag and
+// the pointer are both set, and is then header count × 256 + data count bytes, or data count bytes for CAN
+// FD.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "messages/message_fields.h"
+#include "messages/wire/frame_splitter.h"
+#include "messages/wire/message_frame.h"
+#include "tests/fuzz/fuzz_input.h"
+
+namespace vyrdax {
+namespace {
+
+constexpr size_t kShortData = sizeof(DaxMessage::data);
+constexpr uint8_t kCanFdLengths[] = {12, 16, 20, 24, 32, 48, 64};
+
+struct Case {
+    bool transmit = false;
+    TransmitFormat format;
+    DaxMessage record{};
+    ByteView fill;  // what the payload is made of
+};
+
+// The bytes that the record's counts promise when it has a pointer.
+size_t PromisedLength(const DaxMessage& record, uint8_t protocol) {
+    return protocol == DAX_PROTOCOL_CAN_FD ? record.dataLength
+                                           : size_t{record.headerLength} << 8 | record.dataLength;
+}
+
+// The record as it must come out of the frame, and the payload that it must point to.
+struct Expected {
+    DaxMessage record{};
+    Bytes payload;
+};
+
+Expected Expect(const DaxMessage& sent, ByteView payload, const Case& run) {
+    Expected expected{.record = sent, .payload = Bytes(payload.begin(), payload.end())};
+    DaxMessage& record = expected.record;
+    // A field that is not named here travels.
+    record.systemTimeLow = record.systemTimeHigh = 0;
+    record.hardwareTimeKind = record.systemTimeKind = 0;
+    std::ranges::fill(record.reserved65, 0);
+    record.hasExtraData = payload.empty() ? 0 : 1;
+    record.extraData = nullptr;
+    if (!run.transmit) return expected;
+
+    SetMessageHardwareTime(record, 0);
+    SetMessageNetworkId(record, run.format.network_id);
+    if (record.protocol == DAX_PROTOCOL_OF_NETWORK) record.protocol = run.format.default_protocol;
+    if (run.format.pad_can_fd && record.protocol == DAX_PROTOCOL_CAN_FD && payload.size() > kShortData) {
+        const auto* padded = std::ranges::lower_bound(kCanFdLengths, payload.size());
+        if (padded != std::end(kCanFdLengths)) {
+            record.dataLength = *padded;
+            expected.payload.resize(*padded, 0);
+        }
+    }
+    return expected;
+}
+
+// The one frame in `bytes`, cut as the other side cuts it.
+DaxMessage CutAndDecode(Direction direction, ByteView bytes, FrameSplitter& splitter) {
+    splitter.Feed(bytes);
+    const auto frame = splitter.Next();
+    fuzz::Require(frame && frame->kind == Frame::Kind::Message);
+    fuzz::Require(!splitter.Next() && splitter.Pending() == 0);
+    const StreamDamage damage = splitter.TakeDamage();
+    fuzz::Require(!damage.framing && !damage.checksum);
+    DaxMessage decoded;
+    fuzz::Require(DecodeMessage(direction, frame->data, decoded));
+    return decoded;
+}
+
+void RequireSame(DaxMessage decoded, const Expected& expected) {
+    fuzz::Require(decoded.hasExtraData == expected.record.hasExtraData);
+    if (decoded.hasExtraData != 0) {
+        const ByteView payload = LongPayload(decoded);
+        fuzz::Require(decoded.extraData != nullptr && std::ranges::equal(payload, expected.payload));
+    }
+    decoded.extraData = nullptr;
+    fuzz::Require(std::ranges::equal(BytesOf(decoded), BytesOf(expected.record)));
+}
+
+void Run(const Case& run) {
+    DaxMessage record = run.record;
+    const uint8_t default_protocol = run.transmit ? run.format.default_protocol : 0;
+    const uint8_t protocol = record.protocol != 0 ? record.protocol : default_protocol;
+
+    // A pointer to exactly the promised bytes, or to none without the flag, so that the sanitizer sees any
+    // read past them.
+    const bool points = record.extraData != nullptr;
+    const bool carries_payload = record.hasExtraData != 0 && points;
+    const size_t promised = PromisedLength(record, protocol);
+    const size_t held = carries_payload ? promised : 0;
+    const auto storage = std::make_unique<uint8_t[]>(held);
+    for (size_t i = 0; i < held && !run.fill.empty(); ++i) storage[i] = run.fill[i % run.fill.size()];
+    record.extraData = points ? storage.get() : nullptr;
+
+    const bool encodable = IsEncodable(record, default_protocol);
+    if (carries_payload) {
+        fuzz::Require(encodable == (promised <= kMaxMessagePayload));
+    } else if (record.dataLength > kShortData) {
+        fuzz::Require(!encodable);  // the eight data bytes cannot hold it
+    } else if (record.hasExtraData == 0 && record.headerLength == 0) {
+        fuzz::Require(encodable);
+    }
+    if (!encodable) return;
+
+    const ByteView payload = carries_payload ? ByteView(storage.get(), promised) : ByteView();
+    const Expected expected = Expect(record, payload, run);
+    if (run.transmit) {
+        Bytes frame(kMaxFrameSize);
+        const size_t size = EncodeTransmit(record, run.format, frame);
+        fuzz::Require(size != 0 && size <= frame.size());
+        // One byte short: nothing is written.
+        Bytes short_room(size - 1, 0xA5);
+        fuzz::Require(EncodeTransmit(record, run.format, short_room) == 0);
+        fuzz::Require(std::ranges::count(short_room, 0xA5) == std::ssize(short_room));
+
+        FrameSplitter splitter(Direction::ToDevice);
+        RequireSame(CutAndDecode(Direction::ToDevice, ByteView(frame).first(size), splitter), expected);
+        return;
+    }
+    // Appended behind what is there already.
+    Bytes stream = {kMessageEnd};
+    AppendReceived(record, stream);
+    fuzz::Require(stream.size() > 1 && stream.front() == kMessageEnd);
+    FrameSplitter splitter(Direction::ToHost);
+    RequireSame(CutAndDecode(Direction::ToHost, ByteView(stream).subspan(1), splitter), expected);
+}
+
+// The first byte holds the switches, the next three the network's protocol and id, then come the record's
+// 72 bytes (a pointer that is not zero points to the payload) and the bytes of which the payload is made.
+std::optional<Case> Parse(ByteView input) {
+    ByteReader reader(input);
+    const uint8_t switches = reader.U8().value_or(0);
+    Case run{.transmit = (switches & 1) != 0,
+             .format = {.default_protocol = reader.U8().value_or(0),
+                        .checksum = (switches & 2) != 0,
+                        .pad_can_fd = (switches & 4) != 0}};
+    run.format.network_id = reader.U16Le().value_or(0);
+    const auto record = reader.Take(sizeof(DaxMessage));
+    if (!record) return std::nullopt;
+    std::memcpy(&run.record, record->data(), sizeof(DaxMessage));
+    uint64_t pointer = 0;
+    std::memcpy(&pointer, record->data() + offsetof(DaxMessage, extraData), sizeof pointer);
+    run.record.extraData = pointer != 0 ? &run.record.data[0] : nullptr;  // replaced before it is read
+    run.fill = reader.Rest();
+    return run;
+}
+
+}  // namespace
+}  // namespace vyrdax
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (const auto run = vyrdax::Parse({data, size})) vyrdax::Run(*run);
+    return 0;
+}
