@@ -9,6 +9,7 @@
 #include "sim/environment.h"
 #include "sim/network/network_offer.h"
 #include "sim/network/private_network.h"
+#include "sim/topics/identity.h"
 #include "transports/ethernet/frames/discovery_frames.h"
 #include "transports/ethernet/frames/message_joiner.h"
 
@@ -62,8 +63,8 @@ private:
             SendMessage(kBroadcastMac,
                         ByteWriter().U8(1).U8(1).Fill(13).Append(Bytes(text.rbegin(), text.rend())).View());
         } else if (std::ranges::equal(request, BuildSerialNumberRequest(asker))) {
-            SendMessage(asker,
-                        EncodeReply(Command::Identity, ByteWriter().U64Le(device_.SerialNumber()).View()));
+            SendMessage(asker, EncodeReply(Command::Identity,
+                                           ByteWriter().U64Le(device_.Get<Identity>()->identity).View()));
         }
     }
 

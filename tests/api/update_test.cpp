@@ -14,6 +14,7 @@
 #include "sim/topics/traffic.h"
 #include "tests/api/update_fixture.h"
 #include "tests/support/development_bundle.h"
+#include "tests/support/network_namespace.h"
 #include "tests/support/test_paths.h"
 #include "tools/firmware/development_images.h"
 
@@ -78,6 +79,9 @@ const Subject kSubjects[] = {
     {kZeb.model, kZeb.chips, "d2xx"},
     {"ZebFaywick2", {kFaywick2Zchip}, "d3xx"},
     {kBrunnel.model, kBrunnel.chips, "d3xx"},
+    // A search for the device runs while the transfer's link is open, and its answers arrive there too.
+    {kTalmo3.model, kTalmo3.chips, "ethernet"},
+    {"Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, "ethernet"},
 };
 
 class EachSubject : public Update, public testing::WithParamInterface<Subject> {};
@@ -88,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
 TEST_P(EachSubject, AnOpenFlashesItOnce) {
     const auto& [model, chips, link] = GetParam();
     if (model == kMossel.model) clock.SetShortestTimeout(0ms);
+    if (sim::LinkKindNamed(link).needs_private_network && !IsolateNetwork()) return;
+    const SettlingClock settling(simulation);
     sim::Device& device = AddOutOfDate(model, chips, link);
     const DaxHandle handle = TryOpen(device);
     ExpectUpdated(handle, device, chips);
