@@ -34,8 +34,11 @@ VYRDAX_API int vyrdaxGetCmdMessages(DaxHandle handle, DaxCommandMessage* message
 /* Sends `length` bytes of command text, which need no terminator. */
 VYRDAX_API int vyrdaxSendTextApi(DaxHandle handle, const char* command, uint16_t length);
 
-/* Takes out up to `size` bytes of the device's answers, unterminated, waiting up to `timeout_ms` for the
- * first. `count` receives how many; none is not a failure. */
+/* Asks the device for the answers that it holds and takes out up to `size` bytes of them (4,096 at most a
+ * call), oldest first and unterminated; `count` receives how many. The device replies at once with what it
+ * has and does not wait for an answer to come: `count` 0 means that none has come yet, and a host that
+ * expects one asks again later. `timeout_ms` is how long to wait for that reply, 816 ms at the least; the
+ * call fails when none comes. */
 VYRDAX_API int vyrdaxGetTextApi(DaxHandle handle, char* text, uint32_t size, uint32_t* count,
                                 uint32_t timeout_ms);
 

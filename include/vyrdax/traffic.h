@@ -40,14 +40,24 @@ VYRDAX_API int vyrdaxConfigureNetworkMsgQueue(DaxHandle handle, uint64_t reserve
 
 /* ---- Transmitting ---- */
 
-/* Queues `count` records for one network and returns without waiting; each comes back as a received record
- * marked DAX_STATUS_TRANSMITTED once it is sent. Fails when the device lacks the network, a record cannot
- * be sent, or the transmit queue is full. When the first record is CAN FD this is vyrdaxTxMessagesEx. */
+/* Queues `count` records for one network, in order; each comes back as a received record marked
+ * DAX_STATUS_TRANSMITTED once it is sent. The call waits only for room in a full transmit queue, and gives
+ * up after a second in which the device takes nothing. Fails when the device lacks the network, a record
+ * cannot be sent, or the queue stays full. A failed call may have queued part of the batch: the records
+ * before the one that failed go out like any others, so sending the whole batch again sends them twice.
+ * Where a batch must be resumed, use vyrdaxTxMessagesEx. When the first record is CAN FD this is
+ * vyrdaxTxMessagesEx. */
 VYRDAX_API int vyrdaxTxMessages(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
                                 uint32_t count);
 
-/* Queues the records one at a time, padding CAN FD payloads to the next frame length, and stops at the
- * first that fails. The optional `tried` receives how many were tried, the failing one included. */
+/* Queues the records as vyrdaxTxMessages does, padding CAN FD payloads to the next frame length, and stops
+ * at the first that fails. The optional `tried` receives how many were tried, the failing one included
+ * (`count` when all were queued, 0 for a count of 0).
+ *
+ * When the call fails, the first `tried` - 1 records are queued and go out, and none after them. A host
+ * resumes with the record at index `tried` - 1: after a full queue (error 0) it passes that record and
+ * the rest again; a record that cannot be sent (error 90 or 13) it leaves out or mends first. Queued
+ * records are lost only when the link fails or the device is closed before they are written. */
 VYRDAX_API int vyrdaxTxMessagesEx(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
                                   uint32_t count, uint32_t* tried, uint32_t reserved);
 

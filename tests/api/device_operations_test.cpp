@@ -383,6 +383,8 @@ TEST_F(DeviceOperations, TheFirmwaresInterfacesAnswer) {
     uint32_t count = 0;
     EXPECT_EQ(vyrdaxGetTextApi(handle, text, sizeof text, &count, 0), 1);
     EXPECT_EQ(std::string(text, count), "OK ver\n");
+    EXPECT_EQ(vyrdaxGetTextApi(handle, text, sizeof text, &count, 2000), 1);  // nothing more has come
+    EXPECT_EQ(count, 0u);
 
     Hardware()->log_data = {1, 2, 3, 4};
     uint8_t log[3] = {};

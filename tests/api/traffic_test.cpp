@@ -2,9 +2,11 @@
 #include <sys/mman.h>
 
 #include <future>
+#include <mutex>
 #include <numeric>
 #include <set>
 
+#include "sim/application.h"
 #include "sim/topics/load.h"
 #include "tests/api/api_fixture.h"
 
@@ -107,6 +109,50 @@ TEST_F(Traffic, AFailedTransmitSaysHowFarItGotAndWhy) {
     EXPECT_EQ(error_count, 1);
     EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error{90}));
     EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
+}
+
+// A device that stops reading fills the queue; the call then says how far it got, and a host that goes on
+// from there sends every record once.
+TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
+    std::mutex mutex;
+    std::vector<uint32_t> heard;
+    simulation->Get<sim::Application>()->OnTransmit([&](uint32_t, std::span<DaxMessage> records) {
+        const std::lock_guard lock(mutex);
+        for (const DaxMessage& record : records) heard.push_back(record.arbitrationId);
+    });
+    const auto heard_count = [&] {
+        const std::lock_guard lock(mutex);
+        return heard.size();
+    };
+    // What the device has heard once at least `at_least` records, and all that was sent before the check.
+    const auto heard_after = [&](size_t at_least) {
+        EXPECT_TRUE(Eventually([&] { return heard_count() >= at_least; }));
+        EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
+        const std::lock_guard lock(mutex);
+        return heard;
+    };
+    std::vector<DaxMessage> frames(300'000, classic);
+    std::vector<uint32_t> numbers(frames.size());
+    std::iota(numbers.begin(), numbers.end(), 0U);
+    for (uint32_t& number : numbers) frames[number].arbitrationId = number;
+    const auto total = static_cast<uint32_t>(frames.size());
+
+    // The sender gives up long before the link would.
+    clock.SetPatience(30s);
+    simulation->SetStalled(true);
+    uint32_t tried = 0;
+    EXPECT_EQ(vyrdaxTxMessagesEx(handle, frames.data(), DAX_NETWORK_HS_CAN, total, &tried, 0), 0);
+    EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error::TxBufferOverflow));
+    simulation->SetStalled(false);
+    ASSERT_GT(tried, 1U);
+    ASSERT_LT(tried, total);
+    const uint32_t queued = tried - 1;
+    EXPECT_EQ(heard_after(queued), std::vector(numbers.begin(), numbers.begin() + queued));
+
+    EXPECT_EQ(vyrdaxTxMessagesEx(handle, &frames[queued], DAX_NETWORK_HS_CAN, total - queued, &tried, 0), 1);
+    EXPECT_EQ(tried, total - queued);
+    EXPECT_EQ(heard_after(total), numbers);
+    EXPECT_FALSE(simulation->Get<sim::Application>()->SawDamage());
 }
 
 // A pointer left behind from an earlier use of the record: a page that no read may touch.
