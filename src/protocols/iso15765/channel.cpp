@@ -171,8 +171,9 @@ void CISO15765_2::RunReceivePass() {
             received_frames_.insert(received_frames_.end(), records.begin(), records.end());
             pipe_.ClearMessages();
         }
+        idle = idle && send_state_ != SendState::Sending;
         pass_ended_early_ = !ProcessFrames();
-        idle = idle && !pass_ended_early_ && send_state_ != SendState::Sending;
+        idle = idle && !pass_ended_early_;
     }
     if (idle && IsTimeToRest(idle_receive_passes)) SleepFor(1ms);
 }
