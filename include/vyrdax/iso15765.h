@@ -103,7 +103,8 @@ VYRDAX_API int vyrdaxClearAllISO15765_2_FlowCtlIDs(DaxHandle handle);
 
 /* One definition for a whole network: first frames like `filter` are answered with `flow_control`, and
  * `timeout_ms` is the longest wait for each consecutive frame. When `enable` is 0 both pointers are
- * optional. A failure shows only in the error queue. */
+ * optional. A failure shows only in the error queue: error 271 when `enable` is not 0 and a pointer is
+ * null, and nothing then reaches the device; error 2 when the device did not take it. */
 VYRDAX_API void vyrdaxSetISO15765RxParameters(DaxHandle handle, uint32_t network_id, int32_t enable,
                                               const DaxMessage* filter, const DaxMessage* flow_control,
                                               uint32_t timeout_ms, uint32_t block_size,

@@ -151,6 +151,19 @@ TEST_F(DeviceOperations, Iso15765ReceptionIsSetAndAFailureGoesToTheErrorQueue) {
     vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 0, nullptr, nullptr, 0, 0, 0);
     EXPECT_FALSE(Scripts()->iso_rx_parameters.contains(DAX_NETWORK_HS_CAN));
 
+    // Switched on without its filter or its flow control: nothing goes out, so the last setting stands.
+    vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 1, &filter, &flow_control, 100, 8, 1);
+    const Bytes set = Scripts()->iso_rx_parameters.at(DAX_NETWORK_HS_CAN);
+    QueuedErrors(handle);
+    const std::pair<const DaxMessage*, const DaxMessage*> incomplete[] = {
+        {nullptr, &flow_control}, {&filter, nullptr}, {nullptr, nullptr}};
+    for (const auto& [given_filter, given_flow_control] : incomplete) {
+        vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 1, given_filter, given_flow_control, 0, 0,
+                                      0);
+        EXPECT_THAT(QueuedErrors(handle), ElementsAre(Error::ScriptDataNull));
+        EXPECT_EQ(Scripts()->iso_rx_parameters.at(DAX_NETWORK_HS_CAN), set);
+    }
+
     Refuse(ExtendedCommand::Iso15765RxParameters);
     vyrdaxSetISO15765RxParameters(handle, DAX_NETWORK_HS_CAN, 0, nullptr, nullptr, 0, 0, 0);
     EXPECT_THAT(QueuedErrors(handle), testing::Contains(Error::SendFailed));

@@ -114,18 +114,29 @@ TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
     }
 }
 
-TEST_F(Iso15765, AFlowControlThatHoldsTheSenderBackOrAFrameOfNoKindEndsThePass) {
+// Any node may send frames that end a pass, a whole read of them at a time. The frames behind them are taken
+// before the pipe is read again, and each read still gets a pass that runs to its transmission phase, which
+// sends one consecutive frame: these count the reads.
+TEST_F(Iso15765, FramesThatEndAPassNeitherPileUpNorHoldUpTheTransmission) {
+    constexpr size_t kFloodedReads = 20;
+    constexpr size_t kFrames = kFloodedReads + 4;
     const FrameBytes peers_first = {0x10, 0x0A, 1, 2, 3, 4, 5, 6};
     for (const FrameBytes hold : {FrameBytes{0x31}, FrameBytes{0x32}, FrameBytes{0x40}, FrameBytes{0xF5}}) {
         SCOPED_TRACE(int{hold[0]});
-        auto sent = TransmitAsync(Counting(20));
+        auto sent = TransmitAsync(Counting(6 + 7 * kFrames));
         ASSERT_EQ(pipe.NextSent().value()[0], 0x10);
-        // The clearance behind the hold is taken in the next pass, together with the peer's first frame, so
-        // that the answer to the latter goes out first.
-        pipe.DeliverPerRead(kFromNode, {{hold, kClearToSend}, {peers_first}});
-        EXPECT_THAT(pipe.NextSent().value(), ElementsAreArray(kClearToSend));
-        EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0x21, 7, 8, 9, 10, 11, 12, 13));
-        EXPECT_THAT(pipe.NextSent().value(), ElementsAre(0x22, 14, 15, 16, 17, 18, 19, 20));
+        std::vector<std::vector<FrameBytes>> reads{{hold, kClearToSend}};
+        reads.insert(reads.end(), kFloodedReads, std::vector<FrameBytes>(20, hold));
+        reads.push_back({hold, peers_first});
+        pipe.DeliverPerRead(kFromNode, reads);
+        // The clearance behind the first hold releases a frame in its read, and every flooded read one more;
+        // the peer's first frame is answered in the read that brought it.
+        for (size_t frame = 1; frame <= kFrames; ++frame) {
+            if (frame == kFloodedReads + 2) {
+                EXPECT_THAT(pipe.NextSent().value(), ElementsAreArray(kClearToSend));
+            }
+            ASSERT_EQ(pipe.NextSent().value()[0], 0x20 | (frame & 0x0F)) << "frame " << frame;
+        }
         EXPECT_TRUE(sent.get());
         Deliver({{0x21, 7, 8, 9, 10}});
         EXPECT_EQ(Received().value(), Counting(10));

@@ -52,8 +52,7 @@ public:
     }
 
     // Each batch is what one read hands over, in turn, before anything that Deliver left.
-    void DeliverPerRead(uint32_t identifier,
-                        std::initializer_list<std::vector<iso15765::FrameBytes>> batches) {
+    void DeliverPerRead(uint32_t identifier, const std::vector<std::vector<iso15765::FrameBytes>>& batches) {
         const std::lock_guard lock(mutex_);
         for (const auto& batch : batches) {
             auto& records = batches_.emplace_back();

@@ -75,10 +75,12 @@ void vyrdaxSetISO15765RxParameters(DaxHandle handle, uint32_t network_id, int32_
                                    uint32_t timeout_ms, uint32_t block_size, uint32_t separation_time) {
     WithDevice(handle, false, [&](IDaxBase& device) {
         std::optional<Iso15765RxParameters> parameters;
-        if (enable) {
-            if (!filter || !flow_control) return false;
-            parameters = {*filter, *flow_control, Milliseconds(timeout_ms), block_size, separation_time};
-        }
+        const auto record = [](const DaxMessage* message) {
+            return message ? std::optional(*message) : std::nullopt;
+        };
+        if (enable)
+            parameters = {record(filter), record(flow_control), Milliseconds(timeout_ms), block_size,
+                          separation_time};
         device.SetISO15765RxParameters(network_id, parameters);
         return true;
     });

@@ -73,10 +73,12 @@ bool ClearAllISO15765_2_FlowCtlIDs(cvyrDravik& driver) {
 
 void SetISO15765RxParameters(cvyrDravik& driver, NetworkId network_id,
                              const std::optional<Iso15765RxParameters>& parameters) {
+    if (parameters && (!parameters->filter || !parameters->flow_control))
+        return driver.AddError(Error::ScriptDataNull);
     ByteWriter data;
     data.U16Le(static_cast<uint16_t>(network_id)).U8(parameters.has_value());
     if (parameters) {
-        WriteMessageKey(WriteMessageKey(data, parameters->filter), parameters->flow_control);
+        WriteMessageKey(WriteMessageKey(data, *parameters->filter), *parameters->flow_control);
         data.U32Le(static_cast<uint32_t>(parameters->timeout.count()));
         data.U32Le(parameters->block_size).U32Le(parameters->separation_time);
     }

@@ -32,7 +32,8 @@ std::optional<DaxIso15765RxMessage> ScriptReadISO15765_2_RxMessage(cvyrDravik& d
 bool ClearISO15765_2_FlowCtlID(cvyrDravik& driver, uint32_t index);
 bool ClearAllISO15765_2_FlowCtlIDs(cvyrDravik& driver);
 
-// No parameters switch reception off. A failure is queued as Error::SendFailed.
+// No parameters switch reception off. Reception switched on without a filter or a flow control is queued as
+// Error::ScriptDataNull and not sent; a failure to send is queued as Error::SendFailed.
 void SetISO15765RxParameters(cvyrDravik& driver, NetworkId network_id,
                              const std::optional<Iso15765RxParameters>& parameters);
 std::optional<Iso15765Status> GetISO15765Status(cvyrDravik& driver, NetworkId network_id, bool clear_transmit,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -18,9 +19,10 @@ struct Iso15765Status {
     uint32_t receive = 0;
 };
 
+// Reception switched on, with the host's two records; one that the host did not give is missing.
 struct Iso15765RxParameters {
-    DaxMessage filter{};
-    DaxMessage flow_control{};
+    std::optional<DaxMessage> filter;
+    std::optional<DaxMessage> flow_control;
     Milliseconds timeout{};
     uint32_t block_size = 0;
     uint32_t separation_time = 0;

@@ -157,19 +157,23 @@ void CISO15765_2::SetIds(uint32_t transmit_id, uint32_t receive_id) {
     receive_id_ = receive_id;
 }
 
+// A pass that ended early is followed at once by one that neither reads the pipe nor rests, until a pass
+// runs to its end: so the frames behind the one that ended it never wait behind those of a later read, and
+// every read is followed by one transmission phase.
 void CISO15765_2::RunReceivePass() {
     bool idle = true;
     {
         const std::lock_guard lock(engine_mutex_);
         if (!receiving_active_) return receive_thread_->Pause();
-        if (pipe_.IsOpen() && pipe_.ReadMessages()) {
+        if (!pass_ended_early_ && pipe_.IsOpen() && pipe_.ReadMessages()) {
             const auto& records = pipe_.GetMessages();
             idle = records.empty();
             received_frames_.insert(received_frames_.end(), records.begin(), records.end());
             pipe_.ClearMessages();
         }
         idle = idle && send_state_ != SendState::Sending;
-        ProcessFrames();
+        pass_ended_early_ = !ProcessFrames();
+        idle = idle && !pass_ended_early_;
     }
     if (idle && IsTimeToRest(idle_receive_passes)) SleepFor(1ms);
 }
@@ -185,15 +189,16 @@ void CISO15765_2::RunTransmitPass() {
     if (IsTimeToRest(idle_transmit_passes)) SleepFor(1ms);
 }
 
-void CISO15765_2::ProcessFrames() {
+bool CISO15765_2::ProcessFrames() {
     while (!received_frames_.empty()) {
         const DaxMessage frame = received_frames_.front();
         received_frames_.pop_front();
         // The frames behind a flow control that holds the sender back, or behind a frame of no known kind,
         // wait for the next pass.
-        if (frame.arbitrationId == receive_id_ && !TakeFrame(BytesOfFrame(frame))) return;
+        if (frame.arbitrationId == receive_id_ && !TakeFrame(BytesOfFrame(frame))) return false;
     }
     AdvanceTransmission();
+    return true;
 }
 
 // A frame that no sender could have meant is ignored; one out of turn ends the reception under way. False

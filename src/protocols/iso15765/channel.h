@@ -6,7 +6,9 @@
 // else: a flow control with a block size or an STmin drops the message, and one that says wait or overflow
 // is ignored; either way the sender's Transmit fails at its time-out, unless a clearance follows the wait.
 // Either kind also ends the pass of the receive loop, as a frame of no known kind (4 to 15) does: the frames
-// behind it wait for the next. Consecutive frames go out one per pass.
+// behind it wait for the next pass, which follows at once and takes them before the pipe is read again. So
+// each read of the pipe is worked off whole, whatever it brought, and is followed by one pass that runs to
+// its end; that pass sends the next consecutive frame, or drops a message whose flow control is overdue.
 //
 // The owner's thread calls everything here; a receive loop and a transmit loop do the rest while the
 // channel is open. The identifiers are set between messages.
@@ -84,8 +86,8 @@ private:
     void RunReceivePass();
     void RunTransmitPass();
 
-    // The engine, under engine_mutex_.
-    void ProcessFrames();
+    // The engine, under engine_mutex_. False when the pass ended before its transmission phase.
+    bool ProcessFrames();
     bool TakeFrame(const iso15765::FrameBytes& bytes);
     bool TakeFlowControl(const iso15765::FrameBytes& bytes);
     void AbandonReception();
@@ -102,6 +104,7 @@ private:
     mutable std::mutex engine_mutex_;  // guards everything down to the transmit queue
     std::condition_variable changed_;  // a message was received or handed over
     bool receiving_active_ = false;    // the receive loop may read the pipe
+    bool pass_ended_early_ = false;    // the next pass takes what waits, and does not read the pipe
     uint32_t transmit_id_;
     uint32_t receive_id_;
     std::deque<DaxMessage> received_frames_;
