@@ -104,8 +104,11 @@ VYRDAX_API void vyrdaxClearReflashDisplayCallbacks(void);
 VYRDAX_API int vyrdaxSetBootloaderPromptCallback(const void* reserved, DaxPromptCallback prompt);
 VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t enable);
 
-/* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. While an update
- * of the handle runs on another thread, it waits 816 ms at most for that update to end, and then fails. */
+/* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. 0 when none
+ * does, and also when it cannot tell: with no images to compare, for a device that has never reported its
+ * versions, or when an update of the handle that runs on another thread has not ended within 816 ms. Only
+ * this last case leaves a trace: it makes 100 the calling thread's last error (vyrdaxGetLastAPIError), where
+ * the other zeros set none. Nothing is queued. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
 /* Writes the bundle's firmware to every chip, current or not, and connects to the device again; a closed

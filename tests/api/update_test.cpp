@@ -233,6 +233,7 @@ TEST_F(Update, AChipThatReportsNoVersionAsksForNone) {
         device.Get<sim::Versions>()->Set(kTalmo3Zchip, none);
         const DaxHandle handle = OpenWithoutUpdate(device);
         EXPECT_EQ(vyrdaxFirmwareUpdateRequired(handle), 0) << none;
+        EXPECT_EQ(LastError(handle), std::nullopt);
 
         // The list stays as the device sent it.
         DaxComponentVersion first{};
@@ -415,13 +416,17 @@ TEST_F(Update, ACloseWaitsForItToEndWhileACallThatWouldOnlyWaitGivesUp) {
     auto update = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
     reached.get_future().wait();
 
-    auto required = std::async(std::launch::async, vyrdaxFirmwareUpdateRequired, handle);
+    auto required = std::async(std::launch::async, [&] {
+        const int result = vyrdaxFirmwareUpdateRequired(handle);
+        return std::pair(result, LastError(handle));
+    });
     const bool gave_up = Eventually([&] { return required.wait_for(0s) == std::future_status::ready; });
     auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
     go.set_value();
 
     EXPECT_TRUE(gave_up);
-    EXPECT_EQ(required.get(), 0);
+    // Told apart from an answer of "none" by its last error.
+    EXPECT_EQ(required.get(), std::pair(0, std::optional(Error::DeviceInBootloader)));
     EXPECT_EQ(update.get(), 1);
     EXPECT_EQ(close.get(), 1);
     EXPECT_TRUE(ContentOf(simulation[0], kTalmo3Zchip) == sim::DevelopmentContent(kTalmo3Zchip));

@@ -36,7 +36,11 @@ ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
 std::set<ChipId> FirmwareUpdater::FirmwareUpdateRequired(bool refresh) {
     // An update may hold the lock for minutes: wait no longer than for an answer of the device.
     const auto lock = driver_.TryLockConnection(RequestOptions{}.timeout);
-    if (!lock) return {};
+    if (!lock) {
+        // Else nothing would tell this from an answer of "none".
+        driver_.SetLastAPIError(Error::DeviceInBootloader);
+        return {};
+    }
     std::set<ChipId> out_of_date;
     for (const auto& [id, needed] : CheckChips(refresh && driver_.IsConnected())) {
         if (needed) out_of_date.insert(id);
