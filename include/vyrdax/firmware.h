@@ -73,8 +73,8 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * An open updates a device whose firmware differs from the bundle's, unless DAX_OPEN_NO_FIRMWARE_UPDATE or
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
  * attached and powered meanwhile. It runs, with its callbacks, on the calling thread; no device is found
- * while it flashes, and the updates of one handle take turns. An update asked for from a callback of an update
- * of the same handle fails at once with error 107 queued. After a failed update the device is closed;
+ * while it flashes, and the updates of one handle take turns. An update asked for from a callback of an
+ * update of the same handle fails at once with error 107 queued. After a failed update the device is closed;
  * opening or updating it again completes the work. A close or a free during an update waits for the flashing
  * to end, and fails every update of the handle that has not yet entered the bootloader (handle.h). */
 
