@@ -73,8 +73,10 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * An open updates a device whose firmware differs from the bundle's, unless DAX_OPEN_NO_FIRMWARE_UPDATE or
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
  * attached and powered meanwhile. It runs, with its callbacks, on the calling thread; no device is found
- * while it flashes, and the updates of one handle take turns. After a failed update the device is closed;
- * opening or updating it again completes the work. A close during an update waits for it (handle.h). */
+ * while it flashes, and the updates of one handle take turns. An update asked for from a callback of an
+ * update of the same handle fails at once with error 107 queued. After a failed update the device is closed;
+ * opening or updating it again completes the work. A close or a free during an update waits for the flashing
+ * to end, and fails every update of the handle that has not yet entered the bootloader (handle.h). */
 
 /* Called during an update whenever its text or percentage changes. The text lasts for the call. A negative
  * percentage means busy, with no amount to show. */
@@ -102,13 +104,18 @@ VYRDAX_API void vyrdaxClearReflashDisplayCallbacks(void);
 VYRDAX_API int vyrdaxSetBootloaderPromptCallback(const void* reserved, DaxPromptCallback prompt);
 VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t enable);
 
-/* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. While an update
- * of the handle runs on another thread, it waits 816 ms at most for that update to end, and then fails. */
+/* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. 0 when none
+ * does, and also when it cannot tell: with no images to compare, for a device that has never reported its
+ * versions, or when an update of the handle that runs on another thread has not ended within 816 ms. Only
+ * this last case leaves a trace: it makes 100 the calling thread's last error (vyrdaxGetLastAPIError), where
+ * the other zeros set none. Nothing is queued. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
 /* Writes the bundle's firmware to every chip, current or not, and connects to the device again; a closed
- * device is opened first. After a close during the update (vyrdaxClosePort) it does not connect again, and
- * the result is that of the flashing. */
+ * device is opened first. A close (vyrdaxClosePort) or free that the host asks for before the update has
+ * entered the bootloader, also while it waits for the update before it, makes it return 0 with error 107
+ * and touch the device no more; after that, the update flashes to its end, does not connect again, and the
+ * result is that of the flashing. */
 VYRDAX_API int vyrdaxForceFirmwareUpdate(DaxHandle handle);
 
 /* The first argument of FlashDevice2, so that no stray call can write to a device. */

@@ -13,11 +13,12 @@ typedef uint64_t DaxHandle;
 VYRDAX_API int vyrdaxValidateHObject(DaxHandle handle);
 
 /* Sends what is still queued (for 10 s at most), wakes every thread that waits on the handle and closes the
- * device. An update of the device is never cut short: from another thread the close first waits until the
- * update has finished flashing, which can take minutes (firmware.h), and from the update's own callbacks it
- * returns at once; either way the update then leaves the device closed instead of connecting again. Queued
- * error codes are dropped; the optional `error_count` receives the number that came after that. The handle
- * stays valid until it is freed. */
+ * device. An update of the device that has entered its bootloader is never cut short: from another thread
+ * the close first waits until the update has finished flashing, which can take minutes (firmware.h), and
+ * from the update's own callbacks it returns at once; either way the update then leaves the device closed
+ * instead of connecting again. Every other update of the handle that is under way, also one that waits for
+ * its turn, returns 0 at once and touches the device no more. Queued error codes are dropped; the optional
+ * `error_count` receives the number that came after that. The handle stays valid until it is freed. */
 VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 
 /* Ends the handle, closes the device as vyrdaxClosePort does (and so waits, as that does, for an update) and

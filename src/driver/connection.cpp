@@ -179,8 +179,8 @@ void cvyrDravik::ClosePortPrepare() {
 }
 
 void cvyrDravik::ClosePort() {
-    // Counted before the wait, so that an update that holds the lock does not connect again.
-    ++host_closes_;
+    // Counted before the wait, so that the updates under way or waiting know of it.
+    updater_.NoteHostClose();
     const auto lock = LockConnection();
     ClosePortPrepare();
     CloseDevice(/*report_errors=*/true);

@@ -110,8 +110,6 @@ public:
     // The host's close: says farewell and closes, with the errors reported. It waits for an update that runs
     // on another thread, and an update under way, on any thread, leaves the device closed when it ends.
     void ClosePort();
-    // How many times the host has asked for a close, counted as it asks.
-    uint32_t HostCloses() const { return host_closes_; }
 
     using ConnectionLock = std::unique_lock<OTimedCriticalSection>;
     // Keeps other threads from opening or closing during a procedure that does both, such as an update.
@@ -211,7 +209,6 @@ private:
 
     OTimedCriticalSection connection_mutex_;
     bool keeps_transport_ = false;
-    std::atomic<uint32_t> host_closes_ = 0;
 
     mutable std::mutex parameters_mutex_;
     OpenParameters parameters_;

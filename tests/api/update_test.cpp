@@ -2,6 +2,7 @@
 // family as the devices.
 #include <future>
 
+#include "api/handle_registry.h"
 #include "bootloaders/chip/mendo_protocol.h"
 #include "bootloaders/transfer/transfer_protocol.h"
 #include "catalogue/device_records.h"
@@ -238,6 +239,7 @@ TEST_F(Update, AChipThatReportsNoVersionAsksForNone) {
         device.Get<sim::Versions>()->Set(kTalmo3Zchip, none);
         const DaxHandle handle = OpenWithoutUpdate(device);
         EXPECT_EQ(vyrdaxFirmwareUpdateRequired(handle), 0) << none;
+        EXPECT_EQ(LastError(handle), std::nullopt);
 
         // The list stays as the device sent it.
         DaxComponentVersion first{};
@@ -420,17 +422,97 @@ TEST_F(Update, ACloseWaitsForItToEndWhileACallThatWouldOnlyWaitGivesUp) {
     auto update = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
     reached.get_future().wait();
 
-    auto required = std::async(std::launch::async, vyrdaxFirmwareUpdateRequired, handle);
+    auto required = std::async(std::launch::async, [&] {
+        const int result = vyrdaxFirmwareUpdateRequired(handle);
+        return std::pair(result, LastError(handle));
+    });
     const bool gave_up = Eventually([&] { return required.wait_for(0s) == std::future_status::ready; });
     auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
     go.set_value();
 
     EXPECT_TRUE(gave_up);
-    EXPECT_EQ(required.get(), 0);
+    // Told apart from an answer of "none" by its last error.
+    EXPECT_EQ(required.get(), std::pair(0, std::optional(Error::DeviceInBootloader)));
     EXPECT_EQ(update.get(), 1);
     EXPECT_EQ(close.get(), 1);
     EXPECT_TRUE(ContentOf(simulation[0], kTalmo3Zchip) == sim::DevelopmentContent(kTalmo3Zchip));
     EXPECT_EQ(vyrdaxEnableNetworkCom(handle, 1), 0);
+}
+
+// A second update asked for while the first flashes, and what meets it while it waits for its turn.
+TEST_F(Update, AnUpdateThatWaitsForItsTurnRunsAfterTheOneBeforeUnlessACloseOrAFreeComesFirst) {
+    enum class Meets { Nothing, Close, Free };
+    for (const Meets meets : {Meets::Nothing, Meets::Close, Meets::Free}) {
+        SCOPED_TRACE(static_cast<int>(meets));
+        const DaxHandle handle = OpenNew("Talmo3");
+        sim::Device& device = simulation[simulation.DeviceCount() - 1];
+        std::atomic<int> calls = 0;
+        std::promise<void> reached;
+        std::promise<void> go;
+        OnProgress([&, first = true, going = go.get_future().share()]() mutable {
+            ++calls;
+            if (!std::exchange(first, false)) return;
+            reached.set_value();
+            going.wait();
+        });
+        auto first = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
+        reached.get_future().wait();
+        auto second = std::async(std::launch::async, [&] {
+            const int result = vyrdaxForceFirmwareUpdate(handle);
+            return std::pair(result, LastError(handle));
+        });
+        {
+            const auto object = FindDaxObject(handle);
+            const FirmwareUpdater& updater = object->SettingsDriver()->Updater();
+            ASSERT_TRUE(Eventually([&] { return updater.WaitingUpdates() == 1; }));
+        }
+
+        std::future<void> ending;
+        if (meets == Meets::Close)
+            ending = std::async(std::launch::async, [&] { vyrdaxClosePort(handle, nullptr); });
+        if (meets == Meets::Free) ending = std::async(std::launch::async, vyrdaxFreeObject, handle);
+        if (ending.valid()) {
+            // The waiting update gives up at once, while the close waits for the first to end.
+            EXPECT_TRUE(Eventually([&] { return second.wait_for(0s) == std::future_status::ready; }));
+            EXPECT_NE(ending.wait_for(0s), std::future_status::ready);
+        }
+        go.set_value();
+        if (ending.valid()) ending.get();
+        const int calls_at_the_end = calls;
+        EXPECT_EQ(first.get(), 1);
+        const auto [result, error] = second.get();
+
+        if (meets == Meets::Nothing) {
+            EXPECT_EQ(std::pair(result, error), std::pair(1, std::optional<Error>()));
+            EXPECT_EQ(Flashes(device, kTalmo3Zchip), 2u);
+            vyrdaxFreeObject(handle);
+        } else {
+            EXPECT_EQ(result, 0);
+            // A freed handle has no last error to read.
+            EXPECT_EQ(error, meets == Meets::Close ? std::optional(Error::BootloaderFailure) : std::nullopt);
+            EXPECT_EQ(Flashes(device, kTalmo3Zchip), 1u);
+            EXPECT_EQ(calls, calls_at_the_end);
+        }
+        // Nothing holds the device.
+        EXPECT_NE(TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE), 0u);
+    }
+}
+
+TEST_F(Update, OneAskedForFromTheProgressCallbackOfAnotherIsRefusedAtOnce) {
+    const DaxHandle handle = Open();
+    std::optional<int> nested;
+    std::optional<Error> nested_error;
+    OnProgress([&] {
+        if (nested) return;
+        nested = vyrdaxForceFirmwareUpdate(handle);
+        nested_error = LastError(handle);
+    });
+
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(nested_error, Error::BootloaderFailure);
+    EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
+    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 1u);
 }
 
 TEST_F(UpdateTest, AnUnansweredConnectIsRecoveredTwiceAtMostAndOnlyWhereAllowed) {

@@ -36,7 +36,11 @@ ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
 std::set<ChipId> FirmwareUpdater::FirmwareUpdateRequired(bool refresh) {
     // An update may hold the lock for minutes: wait no longer than for an answer of the device.
     const auto lock = driver_.TryLockConnection(RequestOptions{}.timeout);
-    if (!lock) return {};
+    if (!lock) {
+        // Else nothing would tell this from an answer of "none".
+        driver_.SetLastAPIError(Error::DeviceInBootloader);
+        return {};
+    }
     std::set<ChipId> out_of_date;
     for (const auto& [id, needed] : CheckChips(refresh && driver_.IsConnected())) {
         if (needed) out_of_date.insert(id);
@@ -61,9 +65,23 @@ std::optional<DaxFirmwareInfo> FirmwareUpdater::GetDLLFirmwareInfo() {
     return std::nullopt;
 }
 
+std::optional<UpdateTurn> FirmwareUpdater::TakeTurn() {
+    auto turn = turns_.Take();
+    if (!turn) driver_.Fail(Error::BootloaderFailure);
+    return turn;
+}
+
 bool FirmwareUpdater::ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                                           FlashStatusCallback status) {
+    const auto turn = TakeTurn();
+    return turn && RunUpdate(*turn, force, std::move(chips), images, status);
+}
+
+bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips,
+                                const ChipImagePaths& images, FlashStatusCallback status) {
     const auto lock = driver_.LockConnection();
+    // Also a close that came while this waited for an open or a close on another thread.
+    if (turn.ClosedByHost()) return driver_.Fail(Error::BootloaderFailure);
     if (!driver_.IsConnected() && !driver_.OpenDevice()) return false;
 
     if (chips.empty()) chips = CheckChips(/*refresh=*/false);
@@ -73,7 +91,7 @@ bool FirmwareUpdater::ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const
     if (std::ranges::none_of(chips, &ChipUpdateMap::value_type::second)) return true;
 
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
-    if (!FlashAndReconnect(chips, images, status)) return false;
+    if (!FlashAndReconnect(turn, chips, images, status)) return false;
     // Not after a close of the host's, which the update leaves as it is.
     if (traffic_was_on && driver_.IsConnected()) {
         driver_.SetupNetworkEnables(NetworkEnableMode::HostPresent);
@@ -82,9 +100,9 @@ bool FirmwareUpdater::ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const
     return true;
 }
 
-bool FirmwareUpdater::FlashAndReconnect(const ChipUpdateMap& chips, const ChipImagePaths& images,
-                                        FlashStatusCallback status) {
-    UpdateRun run(driver_, progress_);
+bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, const ChipUpdateMap& chips,
+                                        const ChipImagePaths& images, FlashStatusCallback status) {
+    UpdateRun run(driver_, progress_, &turn);
     std::optional<Error> error = run.Flash(chips, images, status);
     if (!error) error = run.Reconnect();
     return !error || driver_.Fail(*error);
@@ -92,18 +110,20 @@ bool FirmwareUpdater::FlashAndReconnect(const ChipUpdateMap& chips, const ChipIm
 
 bool FirmwareUpdater::Recover() {
     const auto lock = driver_.LockConnection();
-    const std::optional<Error> error = UpdateRun(driver_, progress_).Recover();
+    const std::optional<Error> error = UpdateRun(driver_, progress_, /*turn=*/nullptr).Recover();
     return !error;
 }
 
 VariantResult FirmwareUpdater::SetFirmwareVariant(uint32_t variant) {
+    const auto turn = TakeTurn();
+    if (!turn) return VariantResult::Failed;
     const auto lock = driver_.LockConnection();
     const auto port = driver_.GetDevicePort();
     if (!port || !driver_.IsConnected()) return VariantResult::Failed;
     if (!port->IsVariantAvailable(variant)) return VariantResult::NotOffered;
     if (port->GetFirmwareVariant() == variant) return VariantResult::AlreadyActive;
 
-    const VariantResult result = SwitchVariant(*port, variant, port->GetVariantInfo());
+    const VariantResult result = SwitchVariant(*turn, *port, variant, port->GetVariantInfo());
     // An update passes over a chip that is not present, as the main processor is not without its power.
     const bool passed_over =
         port->GetVariantInfo() != 0 && driver_.GetDevicePort()->GetFirmwareVariant() != variant;
@@ -111,6 +131,8 @@ VariantResult FirmwareUpdater::SetFirmwareVariant(uint32_t variant) {
 }
 
 VariantResult FirmwareUpdater::SetWBMSVersion(uint32_t wil_release) {
+    const auto turn = TakeTurn();
+    if (!turn) return VariantResult::Failed;
     const auto lock = driver_.LockConnection();
     const auto port = driver_.GetDevicePort();
     if (!port || !driver_.IsConnected() || !port->SupportsWbmsVersion()) return VariantResult::Failed;
@@ -121,13 +143,14 @@ VariantResult FirmwareUpdater::SetWBMSVersion(uint32_t wil_release) {
         if (component.valid && component.chip_id == chip::kBmsWil && component.version == wil_release)
             return VariantResult::AlreadyActive;
     }
-    return SwitchVariant(*port, wil_release, chip::kBmsMchip);
+    return SwitchVariant(*turn, *port, wil_release, chip::kBmsMchip);
 }
 
-VariantResult FirmwareUpdater::SwitchVariant(DevicePort& port, uint32_t variant, ChipId chip_id) {
+VariantResult FirmwareUpdater::SwitchVariant(const UpdateTurn& turn, DevicePort& port, uint32_t variant,
+                                             ChipId chip_id) {
     const uint32_t running = port.GetFirmwareVariant();
     port.SetFirmwareVariant(variant);
-    if (ForceFirmwareUpdate(/*force=*/false, {{chip_id, true}}, {}, nullptr)) return VariantResult::Switched;
+    if (RunUpdate(turn, /*force=*/false, {{chip_id, true}}, {}, nullptr)) return VariantResult::Switched;
     port.SetFirmwareVariant(running);
     return VariantResult::Failed;
 }

@@ -2,7 +2,8 @@
 // bootloader and back to a connected device.
 //
 // Any thread may call. An update runs on the caller's thread and keeps others from opening or closing the
-// device meanwhile: a close waits for it, and an update waits for the one before it.
+// device meanwhile: a close waits for it, and an update waits for the one before it. UpdateTurns decides
+// what an update may still do when a close or another update meets it.
 #pragma once
 
 #include <vyrdax/firmware.h>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "bootloaders/application_bootloader.h"
+#include "driver/update/update_turns.h"
 
 namespace vyrdax {
 
@@ -35,8 +37,9 @@ public:
     void SetPromptCallback(DaxPromptCallback prompt) { prompt_ = prompt; }
     void SetBuiltinPromptEnabled(bool enabled) { builtin_prompt_ = enabled; }
 
-    // The chips whose firmware differs from the library's images. `refresh` asks the device anew. None when
-    // an update of this driver, on another thread, keeps it waiting longer than for an answer of the device.
+    // The chips whose firmware differs from the library's images. `refresh` asks the device anew. None, with
+    // the last error DeviceInBootloader, when an update of this driver, on another thread, keeps it waiting
+    // longer than for an answer of the device.
     std::set<ChipId> FirmwareUpdateRequired(bool refresh);
     // The version of the image that the library holds for the device's main chip.
     std::optional<DaxFirmwareInfo> GetDLLFirmwareInfo();
@@ -44,14 +47,22 @@ public:
     // Connects if need be, flashes the chips that `chips` marks and connects again, with traffic as it was.
     // An empty `chips` stands for those that are out of date, and an empty `images` for the library's own.
     // `force`, or the option ForceFirmwareUpdate, marks every entry. True also when nothing is marked.
-    // A failure is queued and, once a bootloader has been entered, leaves the driver closed. A close of the
-    // host's (ClosePort) during the update leaves it closed too, and the update then ends after flashing.
+    // A failure is queued and, once a bootloader has been entered, leaves the driver closed. It waits for the
+    // update before it. It fails with BootloaderFailure, touching nothing, when called from an update of this
+    // driver on the same thread, and when the host asks for a close (ClosePort) before the bootloader is
+    // entered, also while it waits; a close after that leaves the driver closed when the flashing ends.
     bool ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                              FlashStatusCallback status);
     bool UpdateFirmwareIfNeeded(bool force) { return ForceFirmwareUpdate(force, {}, {}, nullptr); }
 
+    // These update the device as ForceFirmwareUpdate does, and are refused in the same cases.
     VariantResult SetFirmwareVariant(uint32_t variant);
     VariantResult SetWBMSVersion(uint32_t wil_release);
+
+    // Called by the host's close as it asks, before it waits for an update under way.
+    void NoteHostClose() { turns_.NoteHostClose(); }
+    // How many updates wait for the one before them.
+    uint32_t WaitingUpdates() const { return turns_.Waiting(); }
 
     // For a device that does not answer, as one does that an earlier update left in its bootloader: lets the
     // bootloader complete and start its firmware. The driver is closed afterwards.
@@ -59,14 +70,19 @@ public:
 
 private:
     ChipUpdateMap CheckChips(bool refresh);
-    bool FlashAndReconnect(const ChipUpdateMap& chips, const ChipImagePaths& images,
+    // The turn of an update, or nothing with the refusal queued.
+    std::optional<UpdateTurn> TakeTurn();
+    bool RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips, const ChipImagePaths& images,
+                   FlashStatusCallback status);
+    bool FlashAndReconnect(const UpdateTurn& turn, const ChipUpdateMap& chips, const ChipImagePaths& images,
                            FlashStatusCallback status);
-    VariantResult SwitchVariant(DevicePort& port, uint32_t variant, ChipId chip_id);
+    VariantResult SwitchVariant(const UpdateTurn& turn, DevicePort& port, uint32_t variant, ChipId chip_id);
 
     cvyrDravik& driver_;
     std::atomic<DaxReflashCallback> progress_ = nullptr;
     std::atomic<DaxPromptCallback> prompt_ = nullptr;
     std::atomic<bool> builtin_prompt_ = true;
+    UpdateTurns turns_;
 };
 
 }  // namespace vyrdax

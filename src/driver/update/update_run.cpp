@@ -17,18 +17,20 @@ constexpr uint16_t kUnlimitedEraseFeature = 0;
 
 }  // namespace
 
-UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress)
+UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const UpdateTurn* turn)
     : driver_(driver),
       port_(driver.GetDevicePort()),
       exception_sink_(driver),
       callback_dialog_(progress ? std::make_unique<CallbackUpdateDialog>(progress, /*changes_only=*/true)
                                 : nullptr),
       dialog_(callback_dialog_.get()),
-      host_closes_(driver.HostCloses()) {}
+      turn_(turn) {}
 
 std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
                                       FlashStatusCallback status) {
     return WithBootloader(images, [&](IDravik3GApplicationBootloader& bootloader) -> std::optional<Error> {
+        // The last moment at which a close can spare the device its update.
+        if (ClosedByHost()) return Error::BootloaderFailure;
         if (bootloader.EnterBootloader()) SleepFor(kBootloaderStartTime);
         Announce("Entering bootloader...");
         if (!AwaitDevice()) return Error::ConnectFailed;

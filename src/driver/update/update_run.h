@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/update/bootloader_services.h"
+#include "driver/update/update_turns.h"
 #include "firmware/display/update_dialog_box.h"
 
 namespace vyrdax {
@@ -14,14 +15,16 @@ namespace vyrdax {
 // which the driver keeps afterwards. Each operation returns the reason of a failure.
 class UpdateRun {
 public:
-    // Without `progress`, the library's own display is used.
-    UpdateRun(cvyrDravik& driver, DaxReflashCallback progress);
+    // Without `progress`, the library's own display is used. A recovery, which runs within a connect, has no
+    // turn.
+    UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const UpdateTurn* turn);
 
-    // Closes the driver, unless no bootloader can be made.
+    // Closes the driver, unless no bootloader can be made. Fails before it enters the bootloader when the
+    // host has asked for a close.
     std::optional<Error> Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
                                FlashStatusCallback status);
     // Waits for the device to start its new firmware, and connects to it unless the host has asked for a
-    // close since the run began.
+    // close.
     std::optional<Error> Reconnect();
     // Has the bootloader repair and start whatever needs it, and waits for the device to be found again.
     std::optional<Error> Recover();
@@ -32,7 +35,7 @@ private:
     std::unique_ptr<IDravik3GApplicationBootloader> MakeBootloader(const ChipImagePaths& images,
                                                                    cvyrdaxDevice& transport);
     bool AwaitDevice() const;
-    bool ClosedByHost() const { return driver_.HostCloses() != host_closes_; }
+    bool ClosedByHost() const { return turn_ && turn_->ClosedByHost(); }
     void Announce(std::string_view text) const;
 
     cvyrDravik& driver_;
@@ -41,7 +44,7 @@ private:
     CDravik3GBootloaderExceptionHandlerHelper exception_sink_;
     const std::unique_ptr<IUpdateDialogBox> callback_dialog_;
     const UpdateDialog dialog_;
-    const uint32_t host_closes_;
+    const UpdateTurn* const turn_;
 };
 
 }  // namespace vyrdax

@@ -1,0 +1,58 @@
+#include "driver/update/update_turns.h"
+
+#include <utility>
+
+namespace vyrdax {
+
+UpdateTurn::UpdateTurn(UpdateTurn&& other) noexcept
+    : turns_(std::exchange(other.turns_, nullptr)), closes_when_asked_(other.closes_when_asked_) {}
+
+UpdateTurn::~UpdateTurn() {
+    if (turns_) turns_->Give();
+}
+
+bool UpdateTurn::ClosedByHost() const {
+    return turns_->ClosedSince(closes_when_asked_);
+}
+
+std::optional<UpdateTurn> UpdateTurns::Take() {
+    std::unique_lock lock(mutex_);
+    const auto self = std::this_thread::get_id();
+    if (running_ == self) return std::nullopt;
+
+    const uint32_t closes = host_closes_;
+    ++waiting_;
+    changed_.wait(lock, [&] { return !running_ || host_closes_ != closes; });
+    --waiting_;
+    if (host_closes_ != closes) return std::nullopt;
+    running_ = self;
+    return UpdateTurn(*this, closes);
+}
+
+void UpdateTurns::NoteHostClose() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++host_closes_;
+    }
+    changed_.notify_all();
+}
+
+uint32_t UpdateTurns::Waiting() const {
+    const std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+bool UpdateTurns::ClosedSince(uint32_t closes) const {
+    const std::lock_guard lock(mutex_);
+    return host_closes_ != closes;
+}
+
+void UpdateTurns::Give() {
+    {
+        const std::lock_guard lock(mutex_);
+        running_.reset();
+    }
+    changed_.notify_all();
+}
+
+}  // namespace vyrdax
