@@ -3,14 +3,22 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "api/library/startup.h"
 #include "platform/no_destructor.h"
+#include "platform/os/system.h"
 
 namespace vyrdax {
 namespace {
 
-using DaxHandleMap = std::map<DaxHandle, std::shared_ptr<IDaxBase>>;
+struct Entry {
+    std::shared_ptr<IDaxBase> object;
+    // The process that opened it. A forked child has a copy of the entry, but not of the threads behind it.
+    uint32_t process = 0;
+};
+
+using DaxHandleMap = std::map<DaxHandle, Entry>;
 
 // Far from any number that a host might pass by mistake, such as an index or a serial number.
 constexpr DaxHandle kFirstHandle = 0x0000'DA00'0000'0001;
@@ -20,6 +28,10 @@ struct Registry {
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
     DaxHandle discovery_context = 0;
+    // The objects that a forked child inherited and let go of. Their destructors would join threads that the
+    // child does not have and say goodbye to a device that is still its parent's, so they are kept for good;
+    // each is moved here once, so there are never more than the child inherited.
+    std::vector<std::shared_ptr<IDaxBase>> let_go;
 };
 
 Registry& TheRegistry() {
@@ -39,21 +51,42 @@ DaxHandle DiscoveryContext() {
     return Locked([](Registry& registry) { return registry.discovery_context; });
 }
 
+// The object of an entry that has left the map, unless this process did not open it: that one goes to the
+// objects let go of, and the result is null.
+std::shared_ptr<IDaxBase> OwnObject(Entry entry) {
+    if (entry.process == os::CurrentProcessId()) return std::move(entry.object);
+    Locked([&](Registry& registry) { registry.let_go.push_back(std::move(entry.object)); });
+    return nullptr;
+}
+
 }  // namespace
 
 DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object) {
-    const std::shared_ptr<IDaxBase> shared = std::move(object);
+    Entry entry{.object = std::move(object), .process = os::CurrentProcessId()};
     return Locked([&](Registry& registry) {
-        registry.objects.emplace(registry.next_handle, shared);
+        registry.objects.emplace(registry.next_handle, std::move(entry));
         return registry.next_handle++;
     });
 }
 
 void FreeDaxObject(DaxHandle handle) {
-    const auto entry = Locked([&](Registry& registry) { return registry.objects.extract(handle); });
+    auto entry = Locked([&](Registry& registry) { return registry.objects.extract(handle); });
     if (!entry) return;
+    const auto object = OwnObject(std::move(entry.mapped()));
+    if (!object) return;
     int32_t unwanted = 0;
-    entry.mapped()->ClosePort(unwanted);
+    object->ClosePort(unwanted);
+}
+
+bool LetGoIfInherited(DaxHandle handle) {
+    const uint32_t process = os::CurrentProcessId();
+    return Locked([&](Registry& registry) {
+        const auto found = registry.objects.find(handle);
+        if (found == registry.objects.end() || found->second.process == process) return false;
+        registry.let_go.push_back(std::move(found->second.object));
+        registry.objects.erase(found);
+        return true;
+    });
 }
 
 void UnregisterAllDaxObjects() {
@@ -61,13 +94,19 @@ void UnregisterAllDaxObjects() {
         registry.discovery_context = 0;
         return std::exchange(registry.objects, {});
     });
-    for (auto& [handle, object] : objects) object.reset();
+    for (auto& [handle, entry] : objects) OwnObject(std::move(entry)).reset();
 }
 
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle) {
     return Locked([&](Registry& registry) {
         const auto found = registry.objects.find(handle);
-        return found == registry.objects.end() ? nullptr : found->second;
+        return found == registry.objects.end() ? nullptr : found->second.object;
+    });
+}
+
+bool WasFreed(DaxHandle handle) {
+    return Locked([&](Registry& registry) {
+        return handle >= kFirstHandle && handle < registry.next_handle && !registry.objects.contains(handle);
     });
 }
 

@@ -100,7 +100,10 @@ TEST_F(EveryExport, FailsForAHandleThatNamesNothingAndWritesNothing) {
             if (handle == 0 && function.name == "vyrdaxSetContext") continue;  // which clears the context
             SCOPED_TRACE(testing::Message() << function.name << " with " << handle);
             Arguments arguments(handle);
-            EXPECT_EQ(function.call(arguments), function.Failure());
+            // A receive loop that stops on -1 must end once its handle is freed.
+            const bool wait_on_freed =
+                handle == freed && function.name == "vyrdaxWaitForRxMessagesWithTimeOut";
+            EXPECT_EQ(function.call(arguments), wait_on_freed ? -1 : function.Failure());
 
             std::vector<uint64_t> expected;
             if (function.name == "vyrdaxGetPhyFwVersion" || function.name == "vyrdaxFlashPhyFirmware") {
