@@ -13,14 +13,16 @@ enum { DAX_MAX_MESSAGES = 20000 };
 /* ---- Receiving ---- */
 
 /* Takes out all that was received since the last call, in order, without waiting. `messages` must hold
- * DAX_MAX_MESSAGES records. `error_count` receives the number of codes in the error queue.
+ * DAX_MAX_MESSAGES records. `error_count` receives the number of codes in the error queue. Both counts are
+ * written whenever the handle names a live object, also when the result is 0.
  *
  * Call it often: the device is kept alive from here, and once the library holds 19,999 records it drops
  * newer ones and queues error 6. The extraData of these records is the library's: it stays as it is until
  * the next vyrdaxGetMessages on this handle, from any thread, or until the handle is freed. What the
  * device's CAN nodes read meanwhile does not touch it.
  *
- * With the link lost the result is 0, but what had arrived is still handed out and counted. */
+ * With the link lost, or the device closed, the result is 0, but what had arrived is still handed out and
+ * counted. */
 VYRDAX_API int vyrdaxGetMessages(DaxHandle handle, DaxMessage* messages, int32_t* count,
                                  int32_t* error_count);
 

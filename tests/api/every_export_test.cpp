@@ -117,7 +117,7 @@ TEST_F(EveryExport, FailsForAHandleThatNamesNothingAndWritesNothing) {
     EXPECT_EQ(vyrdaxValidateHObject(live), 1);
 }
 
-TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
+TEST_F(EveryExport, FailsForANullPointerThatIsRequiredAndWritesNothing) {
     // By position, from 0. Null is a good argument for these, so the call would really be carried out.
     const std::map<std::string_view, std::set<size_t>> optional = {
         {"vyrdaxClosePort", {1}},
@@ -125,6 +125,7 @@ TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
         {"vyrdaxFindDaxDevicesNewStyle", {0}},
         {"vyrdaxFindDevices", {2, 4}},
         {"vyrdaxGetDLLFirmwareInfoEx", {2}},
+        {"vyrdaxGetDLLVersionEx", {0, 1}},
         {"vyrdaxSetBootloaderPromptCallback", {0}},
         {"vyrdaxSetBootloaderPromptEnable", {0}},
         {"vyrdaxSetDeviceParameters", {2}},
@@ -139,8 +140,12 @@ TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
             if (!function.is_data_pointer[position]) continue;
             if (optional.contains(function.name) && optional.at(function.name).contains(position)) continue;
             Arguments arguments(handle, position);
-            EXPECT_EQ(function.call(arguments), function.Failure())
-                << function.name << ", argument " << position;
+            SCOPED_TRACE(testing::Message() << function.name << ", argument " << position);
+            EXPECT_EQ(function.call(arguments), function.Failure());
+            std::vector<uint64_t> written = arguments.Written();
+            // An open sets the host's handle variable to 0 all the same.
+            if (function.name.starts_with("vyrdaxOpen")) std::erase(written, 0);
+            EXPECT_THAT(written, testing::IsEmpty());
         }
     }
 }
