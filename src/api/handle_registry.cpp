@@ -1,9 +1,9 @@
 #include "api/handle_registry.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "api/library/startup.h"
 #include "platform/no_destructor.h"
@@ -16,6 +16,10 @@ struct Entry {
     std::shared_ptr<IDaxBase> object;
     // The process that opened it. A forked child has a copy of the entry, but not of the threads behind it.
     uint32_t process = 0;
+    // Set in a child that let go of the handle, which then names nothing there. The object stays in the entry
+    // for good: its destructor would join threads that the child does not have and say goodbye to a device
+    // that is still the parent's. Marking it needs no memory, so letting go cannot fail.
+    bool let_go = false;
 };
 
 using DaxHandleMap = std::map<DaxHandle, Entry>;
@@ -28,10 +32,12 @@ struct Registry {
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
     DaxHandle discovery_context = 0;
-    // The objects that a forked child inherited and let go of. Their destructors would join threads that the
-    // child does not have and say goodbye to a device that is still its parent's, so they are kept for good;
-    // each is moved here once, so there are never more than the child inherited.
-    std::vector<std::shared_ptr<IDaxBase>> let_go;
+
+    // Null for a handle that names nothing here.
+    Entry* Live(DaxHandle handle) {
+        const auto found = objects.find(handle);
+        return found == objects.end() || found->second.let_go ? nullptr : &found->second;
+    }
 };
 
 Registry& TheRegistry() {
@@ -51,14 +57,6 @@ DaxHandle DiscoveryContext() {
     return Locked([](Registry& registry) { return registry.discovery_context; });
 }
 
-// The object of an entry that has left the map, unless this process did not open it: that one goes to the
-// objects let go of, and the result is null.
-std::shared_ptr<IDaxBase> OwnObject(Entry entry) {
-    if (entry.process == os::CurrentProcessId()) return std::move(entry.object);
-    Locked([&](Registry& registry) { registry.let_go.push_back(std::move(entry.object)); });
-    return nullptr;
-}
-
 }  // namespace
 
 DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object) {
@@ -70,9 +68,16 @@ DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object) {
 }
 
 void FreeDaxObject(DaxHandle handle) {
-    auto entry = Locked([&](Registry& registry) { return registry.objects.extract(handle); });
-    if (!entry) return;
-    const auto object = OwnObject(std::move(entry.mapped()));
+    const uint32_t process = os::CurrentProcessId();
+    const auto object = Locked([&](Registry& registry) -> std::shared_ptr<IDaxBase> {
+        Entry* const entry = registry.Live(handle);
+        if (!entry) return nullptr;
+        if (entry->process != process) {
+            entry->let_go = true;
+            return nullptr;
+        }
+        return std::move(registry.objects.extract(handle).mapped().object);
+    });
     if (!object) return;
     int32_t unwanted = 0;
     object->ClosePort(unwanted);
@@ -81,38 +86,43 @@ void FreeDaxObject(DaxHandle handle) {
 bool LetGoIfInherited(DaxHandle handle) {
     const uint32_t process = os::CurrentProcessId();
     return Locked([&](Registry& registry) {
-        const auto found = registry.objects.find(handle);
-        if (found == registry.objects.end() || found->second.process == process) return false;
-        registry.let_go.push_back(std::move(found->second.object));
-        registry.objects.erase(found);
-        return true;
+        Entry* const entry = registry.Live(handle);
+        if (!entry || entry->process == process) return false;
+        return entry->let_go = true;
     });
 }
 
 void UnregisterAllDaxObjects() {
-    DaxHandleMap objects = Locked([](Registry& registry) {
+    const uint32_t process = os::CurrentProcessId();
+    DaxHandleMap own = Locked([&](Registry& registry) {
         registry.discovery_context = 0;
-        return std::exchange(registry.objects, {});
+        DaxHandleMap taken;
+        for (auto entry = registry.objects.begin(); entry != registry.objects.end();) {
+            const auto next = std::next(entry);
+            if (entry->second.process == process) taken.insert(registry.objects.extract(entry));
+            entry = next;
+        }
+        return taken;
     });
-    for (auto& [handle, entry] : objects) OwnObject(std::move(entry)).reset();
+    for (auto& [handle, entry] : own) entry.object.reset();
 }
 
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        const auto found = registry.objects.find(handle);
-        return found == registry.objects.end() ? nullptr : found->second.object;
+        const Entry* const entry = registry.Live(handle);
+        return entry ? entry->object : nullptr;
     });
 }
 
 bool WasFreed(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        return handle >= kFirstHandle && handle < registry.next_handle && !registry.objects.contains(handle);
+        return handle >= kFirstHandle && handle < registry.next_handle && !registry.Live(handle);
     });
 }
 
 bool SetDiscoveryContext(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        if (handle != 0 && !registry.objects.contains(handle)) return false;
+        if (handle != 0 && !registry.Live(handle)) return false;
         registry.discovery_context = handle;
         return true;
     });

@@ -19,10 +19,11 @@ DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object);
 // forked child) the object is let go of instead, as by LetGoIfInherited.
 void FreeDaxObject(DaxHandle handle);
 // In a process other than the one that made the entry, ends the handle there and keeps its object for good,
-// unclosed and undeleted: the device and the threads are the parent's. False, and no change, for a handle
-// that names nothing or that this process made.
+// unclosed and undeleted: the device and the threads are the parent's. Needs no memory. False, and no
+// change, for a handle that names nothing or that this process made.
 bool LetGoIfInherited(DaxHandle handle);
-// Oldest first, but only those that this process made, as for FreeDaxObject. Also clears the context.
+// Oldest first, and only those that this process made: the others are kept, as by LetGoIfInherited. Also
+// clears the context.
 void UnregisterAllDaxObjects();
 // Null for a handle that names nothing.
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle);
