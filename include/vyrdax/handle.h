@@ -6,7 +6,8 @@
 
 VYRDAX_BEGIN_DECLS
 
-/* Names one device object from its open until it is freed. 0 names none, and no value is used twice. */
+/* Names one device object from its open until it is freed. 0 names none, and no value is used twice while
+ * the library stays loaded. */
 typedef uint64_t DaxHandle;
 
 /* 1 while the handle names an object, whether its device is open or closed. */
