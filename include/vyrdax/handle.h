@@ -6,7 +6,8 @@
 
 VYRDAX_BEGIN_DECLS
 
-/* Names one device object from its open until it is freed. 0 names none, and no value is used twice. */
+/* Names one device object from its open until it is freed. 0 names none, and no value is used twice while
+ * the library stays loaded. */
 typedef uint64_t DaxHandle;
 
 /* 1 while the handle names an object, whether its device is open or closed. */
@@ -24,8 +25,20 @@ VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 /* Ends the handle, closes the device as vyrdaxClosePort does (and so waits, as that does, for an update) and
  * deletes the object. A call that waits on the handle returns at once, as for a closed device. Calls that
  * other threads are still making run to their end, and the last of them deletes the object. A handle that
- * names nothing is ignored. */
+ * names nothing is ignored.
+ *
+ * From then on every function fails for the freed handle as for one that never named anything, but
+ * vyrdaxWaitForRxMessagesWithTimeOut gives -1 for it, as for a closed device (traffic.h). */
 VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
+
+/* A forked child inherits the handles of its parent, but not the threads behind them, and their devices
+ * stay the parent's. In the child, vyrdaxClosePort (which then gives 1 and an error count of 0) and
+ * vyrdaxFreeObject on an inherited handle let go of the child's copy without a word to the device and
+ * without waiting for anything: the parent's traffic goes on, and the handle names nothing in the child
+ * from then on. The child's copies of the device's descriptors stay open until it runs another program or
+ * ends. Any other function on an inherited handle would work on the parent's device through those copies,
+ * and may wait for answers that only the parent's threads receive: a child uses only the handles that it
+ * opened itself. */
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
  * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call,

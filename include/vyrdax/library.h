@@ -46,7 +46,8 @@ VYRDAX_API int vyrdaxGetFirmwareBinaryVersionString(char* text, size_t size);
 enum { DAX_STORED_FIRMWARE_INFO_SIZE = 1024 };
 
 /* The components and image versions that the bundle holds for a model, separated by ", " and terminated.
- * `text` must hold DAX_STORED_FIRMWARE_INFO_SIZE bytes. A model without firmware gives 0 and no text. */
+ * `text` must hold DAX_STORED_FIRMWARE_INFO_SIZE bytes. A model without firmware gives 0 and an empty
+ * text. */
 VYRDAX_API int vyrdaxGetStoredFirmwareInfo(uint32_t device_type, char* text);
 
 /* ---- Names and serial numbers ---- */

@@ -13,19 +13,22 @@ enum { DAX_MAX_MESSAGES = 20000 };
 /* ---- Receiving ---- */
 
 /* Takes out all that was received since the last call, in order, without waiting. `messages` must hold
- * DAX_MAX_MESSAGES records. `error_count` receives the number of codes in the error queue.
+ * DAX_MAX_MESSAGES records. `error_count` receives the number of codes in the error queue. Both counts are
+ * written whenever the handle names a live object, also when the result is 0.
  *
  * Call it often: the device is kept alive from here, and once the library holds 19,999 records it drops
  * newer ones and queues error 6. The extraData of these records is the library's: it stays as it is until
  * the next vyrdaxGetMessages on this handle, from any thread, or until the handle is freed. What the
  * device's CAN nodes read meanwhile does not touch it.
  *
- * With the link lost the result is 0, but what had arrived is still handed out and counted. */
+ * With the link lost, or the device closed, the result is 0, but what had arrived is still handed out and
+ * counted. */
 VYRDAX_API int vyrdaxGetMessages(DaxHandle handle, DaxMessage* messages, int32_t* count,
                                  int32_t* error_count);
 
 /* 1 as soon as records are waiting, 0 after `timeout_ms` (0xFFFFFFFF: no limit), and -1 when the link is
- * lost or the device is closed. */
+ * lost, the device is closed or the handle has been freed, so a receive loop may stop on -1. A value that
+ * never was a handle, 0 among them, gives 0 at once. */
 VYRDAX_API int vyrdaxWaitForRxMessagesWithTimeOut(DaxHandle handle, uint32_t timeout_ms);
 
 /* The record's hardware time in seconds. With the link lost it is still written, and the result is 0. */

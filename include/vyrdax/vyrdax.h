@@ -7,7 +7,14 @@
  *           when the handle names no live object or when that object does not support the function. The
  *           reason for any other failure is an error code: see errors.h.
  * Pointers  Every pointer is required: a null one makes the call fail. Only a buffer of length 0, and a
- *           pointer called optional, may be null. A failed call leaves its outputs as they were.
+ *           pointer called optional, may be null.
+ * Outputs   A call that fails for its handle naming no live object, or for a null pointer, writes nothing,
+ *           whatever the function's comment says an output holds after a failure. Two things are written all
+ *           the same: for such a handle the status of vyrdaxGetPhyFwVersion and vyrdaxFlashPhyFirmware
+ *           (firmware.h), and for a null pointer the `handle` of an open, which becomes 0 (discovery.h).
+ *           After any other failure an output holds what the function's comment says it holds then (such as
+ *           0, or the size that a buffer needs); one of which the comment says nothing may have been
+ *           written, and means nothing.
  * Buffers   The caller owns every buffer, and the library keeps no pointer to one after the call. Where
  *           there is no length parameter the comment states the size that the buffer must have.
  * Reserved  Parameters and fields named reserved are not read. Pass 0.

@@ -1,16 +1,28 @@
 #include "api/handle_registry.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "api/library/startup.h"
 #include "platform/no_destructor.h"
+#include "platform/os/system.h"
 
 namespace vyrdax {
 namespace {
 
-using DaxHandleMap = std::map<DaxHandle, std::shared_ptr<IDaxBase>>;
+struct Entry {
+    std::shared_ptr<IDaxBase> object;
+    // The process that opened it. A forked child has a copy of the entry, but not of the threads behind it.
+    uint32_t process = 0;
+    // Set in a child that let go of the handle, which then names nothing there. The object stays in the entry
+    // for good: its destructor would join threads that the child does not have and say goodbye to a device
+    // that is still the parent's. Marking it needs no memory, so letting go cannot fail.
+    bool let_go = false;
+};
+
+using DaxHandleMap = std::map<DaxHandle, Entry>;
 
 // Far from any number that a host might pass by mistake, such as an index or a serial number.
 constexpr DaxHandle kFirstHandle = 0x0000'DA00'0000'0001;
@@ -20,6 +32,12 @@ struct Registry {
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
     DaxHandle discovery_context = 0;
+
+    // Null for a handle that names nothing here.
+    Entry* Live(DaxHandle handle) {
+        const auto found = objects.find(handle);
+        return found == objects.end() || found->second.let_go ? nullptr : &found->second;
+    }
 };
 
 Registry& TheRegistry() {
@@ -42,38 +60,69 @@ DaxHandle DiscoveryContext() {
 }  // namespace
 
 DaxHandle RegisterDaxObject(std::unique_ptr<IDaxBase> object) {
-    const std::shared_ptr<IDaxBase> shared = std::move(object);
+    Entry entry{.object = std::move(object), .process = os::CurrentProcessId()};
     return Locked([&](Registry& registry) {
-        registry.objects.emplace(registry.next_handle, shared);
+        registry.objects.emplace(registry.next_handle, std::move(entry));
         return registry.next_handle++;
     });
 }
 
 void FreeDaxObject(DaxHandle handle) {
-    const auto entry = Locked([&](Registry& registry) { return registry.objects.extract(handle); });
-    if (!entry) return;
+    const uint32_t process = os::CurrentProcessId();
+    const auto object = Locked([&](Registry& registry) -> std::shared_ptr<IDaxBase> {
+        Entry* const entry = registry.Live(handle);
+        if (!entry) return nullptr;
+        if (entry->process != process) {
+            entry->let_go = true;
+            return nullptr;
+        }
+        return std::move(registry.objects.extract(handle).mapped().object);
+    });
+    if (!object) return;
     int32_t unwanted = 0;
-    entry.mapped()->ClosePort(unwanted);
+    object->ClosePort(unwanted);
+}
+
+bool LetGoIfInherited(DaxHandle handle) {
+    const uint32_t process = os::CurrentProcessId();
+    return Locked([&](Registry& registry) {
+        Entry* const entry = registry.Live(handle);
+        if (!entry || entry->process == process) return false;
+        return entry->let_go = true;
+    });
 }
 
 void UnregisterAllDaxObjects() {
-    DaxHandleMap objects = Locked([](Registry& registry) {
+    const uint32_t process = os::CurrentProcessId();
+    DaxHandleMap own = Locked([&](Registry& registry) {
         registry.discovery_context = 0;
-        return std::exchange(registry.objects, {});
+        DaxHandleMap taken;
+        for (auto entry = registry.objects.begin(); entry != registry.objects.end();) {
+            const auto next = std::next(entry);
+            if (entry->second.process == process) taken.insert(registry.objects.extract(entry));
+            entry = next;
+        }
+        return taken;
     });
-    for (auto& [handle, object] : objects) object.reset();
+    for (auto& [handle, entry] : own) entry.object.reset();
 }
 
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        const auto found = registry.objects.find(handle);
-        return found == registry.objects.end() ? nullptr : found->second;
+        const Entry* const entry = registry.Live(handle);
+        return entry ? entry->object : nullptr;
+    });
+}
+
+bool WasFreed(DaxHandle handle) {
+    return Locked([&](Registry& registry) {
+        return handle >= kFirstHandle && handle < registry.next_handle && !registry.Live(handle);
     });
 }
 
 bool SetDiscoveryContext(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        if (handle != 0 && !registry.objects.contains(handle)) return false;
+        if (handle != 0 && !registry.Live(handle)) return false;
         registry.discovery_context = handle;
         return true;
     });

@@ -1,5 +1,6 @@
 // The device operations through the C interface, against a simulated device that keeps what it is told.
 #include <cstring>
+#include <functional>
 
 #include "api/handle_registry.h"
 #include "driver/built_in_script.h"
@@ -496,6 +497,55 @@ TEST_F(DeviceOperations, TheRadioFirmwareReadsBackWhatWasWritten) {
     size = read.size();
     EXPECT_EQ(vyrdaxReadOtteryFirmware(handle, read.data(), &size, 100), 0);  // no radio on a Talmo3
     EXPECT_EQ(size, 0u);
+}
+
+// The outputs that these functions' comments give as 0 after a failure, for a device that was closed; a freed
+// handle writes nothing at all.
+TEST_F(DeviceOperations, OutputsThatAFailureZeroesAreZeroedForAClosedDeviceOnly) {
+    Bytes data(DAX_SECTOR_SIZE);
+    const std::pair<const char*, std::function<int(DaxHandle, uint64_t&)>> calls[] = {
+        {"ReadSDCard",
+         [&](DaxHandle device, uint64_t& out) {
+             uint32_t length = static_cast<uint32_t>(out);
+             const int result = vyrdaxReadSDCard(device, 1, data.data(), &length);
+             return out = length, result;
+         }},
+        {"ReadOtteryFirmware",
+         [&](DaxHandle device, uint64_t& out) {
+             return vyrdaxReadOtteryFirmware(device, data.data(), &out, 100);  // in: the capacity
+         }},
+        {"ScriptGetScriptStatus",
+         [](DaxHandle device, uint64_t& out) {
+             int32_t running = static_cast<int32_t>(out);
+             const int result = vyrdaxScriptGetScriptStatus(device, &running);
+             return out = static_cast<uint64_t>(running), result;
+         }},
+        {"ScriptGetFBlockStatus",
+         [](DaxHandle device, uint64_t& out) {
+             int32_t status = static_cast<int32_t>(out);
+             const int result = vyrdaxScriptGetFBlockStatus(device, 3, &status);
+             return out = static_cast<uint64_t>(status), result;
+         }},
+        {"IsDeviceFeatureSupported",
+         [](DaxHandle device, uint64_t& out) {
+             uint32_t supported = static_cast<uint32_t>(out);
+             const int result = vyrdaxIsDeviceFeatureSupported(device, 2, &supported);
+             return out = supported, result;
+         }},
+    };
+    const DaxHandle freed = OpenNew("Talmo3");
+    vyrdaxFreeObject(freed);
+    ASSERT_EQ(vyrdaxClosePort(handle, nullptr), 1);
+
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        uint64_t out = 7;
+        EXPECT_EQ(call(handle, out), 0);
+        EXPECT_EQ(out, 0u);
+        out = data.size();
+        EXPECT_EQ(call(freed, out), 0);
+        EXPECT_EQ(out, data.size());
+    }
 }
 
 TEST_F(DeviceOperations, PerformanceFiguresCountWhatWasSentAndReceivedUntilAReset) {

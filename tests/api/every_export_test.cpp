@@ -100,7 +100,10 @@ TEST_F(EveryExport, FailsForAHandleThatNamesNothingAndWritesNothing) {
             if (handle == 0 && function.name == "vyrdaxSetContext") continue;  // which clears the context
             SCOPED_TRACE(testing::Message() << function.name << " with " << handle);
             Arguments arguments(handle);
-            EXPECT_EQ(function.call(arguments), function.Failure());
+            // A receive loop that stops on -1 must end once its handle is freed.
+            const bool wait_on_freed =
+                handle == freed && function.name == "vyrdaxWaitForRxMessagesWithTimeOut";
+            EXPECT_EQ(function.call(arguments), wait_on_freed ? -1 : function.Failure());
 
             std::vector<uint64_t> expected;
             if (function.name == "vyrdaxGetPhyFwVersion" || function.name == "vyrdaxFlashPhyFirmware") {
@@ -114,7 +117,7 @@ TEST_F(EveryExport, FailsForAHandleThatNamesNothingAndWritesNothing) {
     EXPECT_EQ(vyrdaxValidateHObject(live), 1);
 }
 
-TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
+TEST_F(EveryExport, FailsForANullPointerThatIsRequiredAndWritesNothing) {
     // By position, from 0. Null is a good argument for these, so the call would really be carried out.
     const std::map<std::string_view, std::set<size_t>> optional = {
         {"vyrdaxClosePort", {1}},
@@ -122,6 +125,7 @@ TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
         {"vyrdaxFindDaxDevicesNewStyle", {0}},
         {"vyrdaxFindDevices", {2, 4}},
         {"vyrdaxGetDLLFirmwareInfoEx", {2}},
+        {"vyrdaxGetDLLVersionEx", {0, 1}},
         {"vyrdaxSetBootloaderPromptCallback", {0}},
         {"vyrdaxSetBootloaderPromptEnable", {0}},
         {"vyrdaxSetDeviceParameters", {2}},
@@ -136,8 +140,12 @@ TEST_F(EveryExport, FailsForANullPointerThatIsRequired) {
             if (!function.is_data_pointer[position]) continue;
             if (optional.contains(function.name) && optional.at(function.name).contains(position)) continue;
             Arguments arguments(handle, position);
-            EXPECT_EQ(function.call(arguments), function.Failure())
-                << function.name << ", argument " << position;
+            SCOPED_TRACE(testing::Message() << function.name << ", argument " << position);
+            EXPECT_EQ(function.call(arguments), function.Failure());
+            std::vector<uint64_t> written = arguments.Written();
+            // An open sets the host's handle variable to 0 all the same.
+            if (function.name.starts_with("vyrdaxOpen")) std::erase(written, 0);
+            EXPECT_THAT(written, testing::IsEmpty());
         }
     }
 }

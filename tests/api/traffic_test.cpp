@@ -1,6 +1,9 @@
 // Traffic through the C interface, and what a host sees when it goes wrong.
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -260,6 +263,35 @@ TEST_F(Traffic, ACloseWakesAThreadThatWaits) {
     auto waiter = std::async(std::launch::async, [&] { return Wait(0xFFFFFFFF); });
     vyrdaxClosePort(handle, nullptr);
     EXPECT_EQ(waiter.get(), -1);
+}
+
+// A forked child has the parent's handles but not its threads. The device stays the parent's, whether the
+// child closes and frees the handle or only frees it, and the child ends without waiting for anything.
+TEST_F(Traffic, AForkedChildThatLetsGoOfAnInheritedHandleLeavesTheDeviceToItsParent) {
+    const std::function<bool()> let_go[] = {
+        [&] {
+            int32_t errors = 5;
+            return vyrdaxClosePort(handle, &errors) == 1 && errors == 0 && vyrdaxValidateHObject(handle) == 0;
+        },
+        [&] { return vyrdaxFreeObject(handle), vyrdaxValidateHObject(handle) == 0; },
+    };
+    for (const auto& in_child : let_go) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const bool done = in_child();
+            vyrdaxFreeObject(handle);
+            std::_Exit(done ? 0 : 1);
+        }
+        int status = -1;
+        const bool ended = Eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+        if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        ASSERT_EQ(Send(classic), 1);
+        EXPECT_EQ(Wait(), 1);
+        Read();
+    }
 }
 
 TEST_F(Traffic, AHandleMayBeFreedWhileOtherThreadsUseIt) {

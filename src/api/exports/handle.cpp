@@ -9,6 +9,11 @@ int vyrdaxValidateHObject(DaxHandle handle) {
 }
 
 int vyrdaxClosePort(DaxHandle handle, int32_t* error_count) {
+    // A forked child must neither speak to its parent's device nor wait for threads that it does not have.
+    if (Guarded(false, [&] { return LetGoIfInherited(handle); })) {
+        if (error_count) *error_count = 0;
+        return 1;
+    }
     return WithDevice(handle, 0, [&](IDaxBase& device) {
         ApiLog("vyrdaxClosePort ", LogKind::Message, "called");
         int32_t unwanted = 0;

@@ -14,7 +14,12 @@ int vyrdaxGetMessages(DaxHandle handle, DaxMessage* messages, int32_t* count, in
 }
 
 int vyrdaxWaitForRxMessagesWithTimeOut(DaxHandle handle, uint32_t timeout_ms) {
-    return Forward(handle, &IDaxBase::WaitForRxMessagesWithTimeOut, Milliseconds(timeout_ms));
+    // A freed handle answers as its closed device did, so that a receive loop which stops on -1 ends.
+    return Guarded(0, [&] {
+        const auto device = FindDaxObject(handle);
+        if (!device) return WasFreed(handle) ? -1 : 0;
+        return static_cast<int>(device->WaitForRxMessagesWithTimeOut(Milliseconds(timeout_ms)));
+    });
 }
 
 int vyrdaxGetTimeStampForMsg(DaxHandle handle, const DaxMessage* message, double* seconds) {
