@@ -24,7 +24,8 @@ VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 
 /* Ends the handle, closes the device as vyrdaxClosePort does (and so waits, as that does, for an update) and
  * deletes the object. A call that waits on the handle returns at once, as for a closed device. Calls that
- * other threads are still making run to their end, and the last of them deletes the object. A handle that
+ * other threads are still making run to their end, and the last of them deletes the object; an update that
+ * such a call would begin only after the free returns 0 without touching the device. A handle that
  * names nothing is ignored.
  *
  * From then on every function fails for the freed handle as for one that never named anything, but

@@ -80,7 +80,7 @@ void FreeDaxObject(DaxHandle handle) {
     });
     if (!object) return;
     int32_t unwanted = 0;
-    object->ClosePort(unwanted);
+    object->ClosePortForFree(unwanted);
 }
 
 bool LetGoIfInherited(DaxHandle handle) {

@@ -27,6 +27,7 @@ public:
                                  uint32_t options) override;
     bool OpenPortEx(const OpenPortRequest& request) override;
     bool ClosePort(int32_t& error_count) override;
+    bool ClosePortForFree(int32_t& error_count) override;
     std::optional<uint32_t> GetSerialNumber() override;
     IDaxBaseFactory* GetFactory() override { return &node_factory_; }
 

@@ -128,6 +128,11 @@ bool CDaxBaseOvercvyrDravik::ClosePort(int32_t& error_count) {
     return true;
 }
 
+bool CDaxBaseOvercvyrDravik::ClosePortForFree(int32_t& error_count) {
+    driver_->Updater().NoteHandleEnded();
+    return ClosePort(error_count);
+}
+
 std::optional<uint32_t> CDaxBaseOvercvyrDravik::GetSerialNumber() {
     return driver_->Info().GetSerialNumber();
 }

@@ -58,6 +58,9 @@ public:
     }
     virtual bool OpenPortEx(const OpenPortRequest& request) { return false; }
     virtual bool ClosePort(int32_t& error_count) { return false; }
+    // The free's close: as ClosePort, and nothing that a call already under way might still ask for, such as
+    // an update, may open the device again.
+    virtual bool ClosePortForFree(int32_t& error_count) { return ClosePort(error_count); }
     // The factory of the CAN nodes behind the device. It lives as long as this object.
     virtual IDaxBaseFactory* GetFactory() { return nullptr; }
 

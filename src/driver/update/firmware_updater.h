@@ -61,6 +61,8 @@ public:
 
     // Called by the host's close as it asks, before it waits for an update under way.
     void NoteHostClose() { turns_.NoteHostClose(); }
+    // Called by the host's free before its close: no update may begin after it.
+    void NoteHandleEnded() { turns_.NoteHandleEnded(); }
     // How many updates wait for the one before them.
     uint32_t WaitingUpdates() const { return turns_.Waiting(); }
 

@@ -18,7 +18,7 @@ bool UpdateTurn::ClosedByHost() const {
 std::optional<UpdateTurn> UpdateTurns::Take() {
     std::unique_lock lock(mutex_);
     const auto self = std::this_thread::get_id();
-    if (running_ == self) return std::nullopt;
+    if (handle_ended_ || running_ == self) return std::nullopt;
 
     const uint32_t closes = host_closes_;
     ++waiting_;
@@ -35,6 +35,14 @@ void UpdateTurns::NoteHostClose() {
         ++host_closes_;
     }
     changed_.notify_all();
+}
+
+void UpdateTurns::NoteHandleEnded() {
+    {
+        const std::lock_guard lock(mutex_);
+        handle_ended_ = true;
+    }
+    NoteHostClose();
 }
 
 uint32_t UpdateTurns::Waiting() const {

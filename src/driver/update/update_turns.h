@@ -38,10 +38,14 @@ private:
 class UpdateTurns {
 public:
     // Waits for the update before this one to end. Nothing, at once, when the calling thread runs an update
-    // already (it would wait for itself), or when a close of the host's comes before the turn.
+    // already (it would wait for itself), when a close of the host's comes before the turn, or once the
+    // handle has ended.
     std::optional<UpdateTurn> Take();
     // Counts a close of the host's as it is asked for, and wakes the updates that wait for their turn.
     void NoteHostClose();
+    // The host has freed the handle: counts as a close, and every update asked for from now on, also by a
+    // call that found the object before the free, is refused.
+    void NoteHandleEnded();
 
     // How many updates wait for their turn.
     uint32_t Waiting() const;
@@ -56,6 +60,7 @@ private:
     std::optional<std::thread::id> running_;  // the thread of the update that has its turn
     uint32_t waiting_ = 0;
     uint32_t host_closes_ = 0;
+    bool handle_ended_ = false;
 };
 
 }  // namespace vyrdax

@@ -37,6 +37,22 @@ TEST(UpdateTurns, ACloseCountsAgainstTheRunningAndTheWaitingButNotTheLater) {
     EXPECT_FALSE(later->ClosedByHost());
 }
 
+TEST(UpdateTurns, AfterTheHandleEndsNoUpdateBeginsAndTheRunningOneIsToldAsByAClose) {
+    UpdateTurns turns;
+    auto running = turns.Take();
+    ASSERT_TRUE(running);
+    auto waiting = TakeElsewhere(turns);
+    ASSERT_TRUE(Eventually([&] { return turns.Waiting() == 1; }));
+
+    turns.NoteHandleEnded();
+    EXPECT_FALSE(waiting.get());
+    EXPECT_TRUE(running->ClosedByHost());
+    running.reset();
+    // Unlike after a close, also a call that found the object before the free and asks only now is refused.
+    EXPECT_FALSE(turns.Take());
+    EXPECT_FALSE(TakeElsewhere(turns).get());
+}
+
 TEST(UpdateTurns, UpdatesTakeTurns) {
     UpdateTurns turns;
     auto first = turns.Take();
