@@ -59,8 +59,10 @@ VYRDAX_API int vyrdaxTxMessages(DaxHandle handle, const DaxMessage* messages, ui
  *
  * When the call fails, the first `tried` - 1 records are queued and go out, and none after them. A host
  * resumes with the record at index `tried` - 1: after a full queue (error 0) it passes that record and
- * the rest again; a record that cannot be sent (error 90 or 13) it leaves out or mends first. Queued
- * records are lost only when the link fails or the device is closed before they are written. */
+ * the rest again; a record that cannot be sent (error 90 or 13) it leaves out or mends first. A device
+ * that lacks the network refuses the first record in the same way (tried 1, error 90), and so every record
+ * after it: vyrdaxGetSupportedNetworks tells the two apart. Queued records are lost only when the link
+ * fails or the device is closed before they are written. */
 VYRDAX_API int vyrdaxTxMessagesEx(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
                                   uint32_t count, uint32_t* tried, uint32_t reserved);
 

@@ -112,6 +112,11 @@ TEST_F(Traffic, AFailedTransmitSaysHowFarItGotAndWhy) {
     EXPECT_EQ(error_count, 1);
     EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error{90}));
     EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
+
+    // A device that lacks the network refuses the first record in the same way.
+    EXPECT_EQ(vyrdaxTxMessagesEx(handle, frames, DAX_NETWORK_FLEXRAY, 3, &tried, 0), 0);
+    EXPECT_EQ(tried, 1u);
+    EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error{90}));
 }
 
 // A device that stops reading fills the queue; the call then says how far it got, and a host that goes on
