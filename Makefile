@@ -2,7 +2,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: build demo bench test asan tsan fuzz format lint clean
+.PHONY: build demo bench bench-compare test asan tsan fuzz format lint clean
 
 build: ## The release tree, in build/release
 	@tools/install-packages build
@@ -20,6 +20,11 @@ bench: ## The speed figures, each against a bare loop that moves the same bytes 
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target vyrdax-bench
 	build/release/bin/vyrdax-bench
+
+# BASE=<commit> (by default HEAD while the tree has changes, else HEAD's parent), PAIRS=5, CPUS=<taskset list>
+bench-compare: ## The figures of this tree against those of commit BASE, as medians of alternating runs
+	@tools/install-packages build
+	BASE='$(BASE)' PAIRS='$(PAIRS)' CPUS='$(CPUS)' JOBS='$(JOBS)' tools/bench-compare
 
 test: build ## Every test
 	@tools/install-packages test

@@ -5,6 +5,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -85,8 +86,9 @@ public:
     std::optional<T> Record() {
         const auto bytes = Take(sizeof(T));
         if (!bytes) return std::nullopt;
+        // A copy of a known size, which the compiler makes as a few loads straight from the bytes.
         T record{};
-        CopyBytes(*bytes, MutableBytesOf(record));
+        std::memcpy(&record, bytes->data(), sizeof(T));
         return record;
     }
 

@@ -55,20 +55,19 @@ size_t ClaimedLength(const DaxMessage& message, uint8_t protocol) {
     return protocol == DAX_PROTOCOL_CAN_FD ? message.dataLength : GetMessageExtraData(message).length;
 }
 
-// Whether the counts promise more than the eight data bytes of a record that has room for more.
-bool NeedsPointer(const DaxMessage& message, uint8_t protocol) {
-    return ClaimedLength(message, protocol) > kShortDataSize &&
+// Whether a claimed length promises more than the eight data bytes of a record that has room for more.
+bool NeedsPointer(uint8_t protocol, size_t claimed_length) {
+    return claimed_length > kShortDataSize &&
            (protocol == DAX_PROTOCOL_CAN_FD || protocol == DAX_PROTOCOL_ETHERNET);
 }
 
-// The length of the payload behind the pointer; nothing when the record has no use for the pointer, in which
-// case hosts leave anything there. Without the extra-data flag the pointer may be stale and is never read.
-std::optional<size_t> LongLength(const DaxMessage& message, uint8_t default_protocol) {
-    if (message.hasExtraData == 0) return std::nullopt;
+// The length of the payload behind the pointer; 0 when the record has no use for the pointer, in which case
+// hosts leave anything there. Without the extra-data flag the pointer may be stale and is never read.
+size_t LongLength(const DaxMessage& message, uint8_t default_protocol) {
+    if (message.hasExtraData == 0) return 0;
     const uint8_t protocol = ProtocolOf(message, default_protocol);
-    if (NeedsPointer(message, protocol) || message.extraData != nullptr)
-        return ClaimedLength(message, protocol);
-    return std::nullopt;
+    const size_t length = ClaimedLength(message, protocol);
+    return NeedsPointer(protocol, length) || message.extraData != nullptr ? length : 0;
 }
 
 // A record as it will be written, after the frame's header.
@@ -157,17 +156,17 @@ void ReadDetails(const Details& details, DaxMessage& message) {
 }  // namespace
 
 ByteView LongPayload(const DaxMessage& message, uint8_t default_protocol) {
-    const auto length = LongLength(message, default_protocol);
-    if (!length || message.extraData == nullptr) return {};
-    return {message.extraData, *length};
+    const size_t length = LongLength(message, default_protocol);
+    if (length == 0 || message.extraData == nullptr) return {};
+    return {message.extraData, length};
 }
 
+// Called for every record received: the counts are read once, and the values stay in registers.
 bool IsEncodable(const DaxMessage& message, uint8_t default_protocol) {
-    const auto length = LongLength(message, default_protocol);
-    if (!length)
-        return message.dataLength <= kShortDataSize &&
-               !NeedsPointer(message, ProtocolOf(message, default_protocol));
-    return message.extraData != nullptr && *length <= kMaxMessagePayload;
+    const uint8_t protocol = ProtocolOf(message, default_protocol);
+    const size_t length = ClaimedLength(message, protocol);
+    if (message.hasExtraData != 0 && message.extraData != nullptr) return length <= kMaxMessagePayload;
+    return message.dataLength <= kShortDataSize && !NeedsPointer(protocol, length);
 }
 
 size_t EncodeTransmit(const DaxMessage& message, const TransmitFormat& format, MutableByteView out) {
