@@ -1,6 +1,7 @@
 // When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
 // family as the devices.
 #include <future>
+#include <optional>
 
 #include "api/handle_registry.h"
 #include "bootloaders/chip/mendo_protocol.h"
@@ -93,14 +94,20 @@ INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
 TEST_P(EachSubject, AnOpenFlashesItOnce) {
     const auto& [model, chips, link] = GetParam();
     if (model == kMossel.model) clock.SetShortestTimeout(0ms);
-    if (sim::LinkKindNamed(link).needs_private_network && !IsolateNetwork()) return;
-    const SettlingClock settling(simulation);
+    std::optional<SettlingClock> settling;
+    if (sim::LinkKindNamed(link).needs_private_network) {
+        if (!IsolateNetwork()) return;
+        settling.emplace(simulation);
+    }
     sim::Device& device = AddOutOfDate(model, chips, link);
     const DaxHandle handle = TryOpen(device);
     ExpectUpdated(handle, device, chips);
     vyrdaxFreeObject(handle);
-    EXPECT_NE(TryOpen(device), 0u);
+    const DaxHandle again = TryOpen(device);
+    EXPECT_NE(again, 0u);
     EXPECT_EQ(Flashes(device, chips.front()), 1u);
+    // Before the clock goes: the device's threads ask it for their deadlines.
+    vyrdaxFreeObject(again);
 }
 
 // tests/bootloaders/ strikes every request; these go the whole way to the host.
