@@ -17,8 +17,9 @@ enum { DAX_SEVERITY_ERROR = 16, DAX_SEVERITY_WARNING = 48, DAX_SEVERITY_INFORMAT
  * DAX_MAX_ERRORS entries; `count` is only written. */
 VYRDAX_API int vyrdaxGetErrorMessages(DaxHandle handle, int32_t* codes, int32_t* count);
 
-/* Takes out the code that the calling thread's last failed call on this handle left. When there is none
- * the result is 0 and `code` is left as it was. */
+/* Takes out the code that the calling thread's calls on this handle left last. A code stays until it is
+ * taken: a call that succeeds does not clear it, and may leave one of its own when a question that it could
+ * do without went unanswered. When there is none the result is 0 and `code` is left as it was. */
 VYRDAX_API int vyrdaxGetLastAPIError(DaxHandle handle, uint32_t* code);
 
 /* Describes a code. The lengths hold the buffers' capacities on entry, at least 1; a text that does not fit

@@ -5,7 +5,9 @@
  *
  * Results   1 is success and 0 is failure. A function that takes a handle fails, and does nothing else,
  *           when the handle names no live object or when that object does not support the function. The
- *           reason for any other failure is an error code: see errors.h.
+ *           reason for any other failure is an error code (see errors.h), with three exceptions that may
+ *           leave none: a refusal by the device, an answer of the device that cannot be read, and arguments
+ *           that the function's comment rules out, such as a buffer that is too small.
  * Pointers  Every pointer is required: a null one makes the call fail. Only a buffer of length 0, and a
  *           pointer called optional, may be null.
  * Outputs   A call that fails for its handle naming no live object, or for a null pointer, writes nothing,
@@ -22,9 +24,10 @@
  * Waiting   A function that needs the device's answer blocks until it comes, for 816 ms at most where no
  *           other time is given; a question that reads or writes settings waits 7 s. The questions to one
  *           device take turns, so beside another thread's calls on the handle a call may first wait for the
- *           answers that those are waiting for. A refusal and silence are both failures. While traffic is
- *           on, a device that has sent nothing for 3 s (the option DisconnectTimeout) counts as
- *           disconnected, and every wait for it ends then.
+ *           answers that those are waiting for. A refusal and silence are both failures. Silence, like a
+ *           device that is closed or lost, leaves the last error 75 (the device does not respond) unless the
+ *           function has a reason of its own to give. While traffic is on, a device that has sent nothing
+ *           for 3 s (the option DisconnectTimeout) counts as disconnected, and every wait for it ends then.
  * Threads   Any thread may call any function, and several may use one handle at once, even while another
  *           frees it. Only the closes of one handle must not overlap. No C++ exception leaves the library.
  * Loading   When it is loaded the library looks for its firmware bundle, fw.<version>.bin or fw.bin: in

@@ -195,7 +195,7 @@ private:
     ReceiveBuffer received_;
     // The link knows the dispatcher from the start, but calls it only while it is open.
     Link link_{errors_, dispatcher_};
-    CommandChannel commands_{link_.Queue(), errors_};
+    CommandChannel commands_{link_.Queue(), errors_, last_error_};
     DeviceClock clock_{link_.Queue(), commands_};
     DeviceInfo info_{commands_, errors_};
     SettingsBlock settings_{commands_, info_, errors_};

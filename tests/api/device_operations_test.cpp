@@ -461,6 +461,84 @@ TEST_F(DeviceOperations, SilenceAndARefusalAreFailuresThatLeaveOutputsAlone) {
     EXPECT_EQ(gptp.linkDelayNanoseconds, 5u);
 }
 
+// Every question that goes unanswered says so in the calling thread's last error, unless the operation
+// names a reason of its own; a refusal is the device's answer and leaves none.
+TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError) {
+    struct Row {
+        const char* name;
+        sim::CommandCode command;
+        std::function<int()> call;
+        Error reason = Error::DeviceNotResponding;
+    };
+    DaxClockTime time{.day = 1, .month = 1};
+    uint8_t sector[DAX_SECTOR_SIZE] = {};
+    uint32_t length = 0;
+    DaxDiskDetails disks{};
+    int32_t running = 0;
+    double value = 0;
+    uint32_t word = 0;
+    char text[32] = {};
+    uint8_t status = 0;
+    uint8_t block[4096];
+    int32_t size = sizeof block;
+    const bool extended_read = simulation->Port().UsesExtendedSettingsRead();
+    const Row rows[] = {
+        {"GetRTC", ExtendedCommand::RtcRead, [&] { return vyrdaxGetRTC(handle, &time); }},
+        {"SetRTC", ExtendedCommand::RtcWrite, [&] { return vyrdaxSetRTC(handle, &time); }},
+        {"ReadSDCard", ExtendedCommand::SectorRead,
+         [&] { return vyrdaxReadSDCard(handle, 1, sector, &length); }},
+        {"WriteSDCard", ExtendedCommand::SectorWrite, [&] { return vyrdaxWriteSDCard(handle, 1, sector); }},
+        {"RequestDiskDetails", ExtendedCommand::DiskDetails,
+         [&] { return vyrdaxRequestDiskDetails(handle, &disks); }},
+        {"ScriptStop", ExtendedCommand::ScriptStop, [&] { return vyrdaxScriptStop(handle); }},
+        {"ScriptGetScriptStatus", ExtendedCommand::ScriptStatus,
+         [&] { return vyrdaxScriptGetScriptStatus(handle, &running); }},
+        {"ScriptReadAppSignal", ExtendedCommand::AppSignalRead,
+         [&] { return vyrdaxScriptReadAppSignal(handle, 1, &value); }},
+        {"GetBusVoltage", ExtendedCommand::BusVoltage, [&] { return vyrdaxGetBusVoltage(handle, &word); }},
+        {"SetLedProperty", ExtendedCommand::Led, [&] { return vyrdaxSetLedProperty(handle, 1, 2, 3); }},
+        {"UartGetBaudrate", ExtendedCommand::UartBaudRate,
+         [&] { return vyrdaxUartGetBaudrate(handle, 0, &word); }},
+        {"RequestEnterSleepMode", ExtendedCommand::Sleep,
+         [&] { return vyrdaxRequestEnterSleepMode(handle, 1, 2); }, Error::SendFailed},
+        {"GetTextApi", ExtendedCommand::TextRead,
+         [&] { return vyrdaxGetTextApi(handle, text, sizeof text, &word, 0); }},
+        {"SendTextApi", ExtendedCommand::TextSend, [&] { return vyrdaxSendTextApi(handle, "ver", 3); }},
+        {"GenericAPISendCommand", ExtendedCommand::GenericSend,
+         [&] { return vyrdaxGenericAPISendCommand(handle, 1, 0, 0x21, sector, 1, &status); }},
+        {"SetActiveSerialNumber", ExtendedCommand::SetActiveSerialNumber,
+         [&] { return int{vyrdaxSetActiveSerialNumber(handle, 5)}; }},
+        {"IsDeviceFeatureSupported", ExtendedCommand::FeatureList,
+         [&] { return vyrdaxIsDeviceFeatureSupported(handle, 1, &word); }},
+        {"GetConfiguration", extended_read ? Command::ReadSettingsExtended : Command::ReadSettings,
+         [&] { return vyrdaxGetConfiguration(handle, block, &size); }},
+        {"LoadDefaultSettings", Command::LoadDefaultSettings,
+         [&] { return vyrdaxLoadDefaultSettings(handle); }, Error::SetBitRateFailed},
+        {"SetBitRate", Command::WriteSettings,
+         [&] { return vyrdaxSetBitRate(handle, 250'000, DAX_NETWORK_HS_CAN); },
+         Error::ConfigurationSendFailed},
+    };
+    Hardware()->voltage_monitor = true;
+    EXPECT_EQ(LastError(handle), std::nullopt);  // an open that was answered throughout leaves nothing
+
+    clock.SetPatience(20ms);
+    for (const Row& row : rows) {
+        const auto answer = simulation->Get<sim::Application>()->On(row.command, [](const sim::Request&) {});
+        EXPECT_EQ(row.call(), 0) << row.name;
+        EXPECT_EQ(LastError(handle), row.reason) << row.name;
+        simulation->Get<sim::Application>()->On(row.command, answer);
+    }
+
+    Refuse(ExtendedCommand::ScriptStop);
+    EXPECT_EQ(vyrdaxScriptStop(handle), 0);
+    EXPECT_EQ(LastError(handle), std::nullopt);
+
+    int32_t errors = 0;
+    ASSERT_EQ(vyrdaxClosePort(handle, &errors), 1);
+    EXPECT_EQ(vyrdaxScriptReadAppSignal(handle, 1, &value), 0);  // nothing can be asked of a closed device
+    EXPECT_EQ(LastError(handle), Error::DeviceNotResponding);
+}
+
 TEST_F(DeviceOperations, APhyImageIsFlashedWithinItsSizeAndRaisesTheVersion) {
     const DaxHandle zeb = OpenNew("ZebTarn3");
     uint32_t version = 0;

@@ -58,8 +58,11 @@ TEST_F(Requests, FailOnSilenceAndIgnoreTheLateAnswer) {
 
     EXPECT_FALSE(driver->SendRawCmds({.command = 0x7E, .length = 15}));
     EXPECT_EQ(driver->Commands().Request(kPlain, {}, {.channel = kSlotAChannel}).outcome, Outcome::NotSent);
+    EXPECT_EQ(driver->Commands().Request(kPlain, Bytes(kMaxFrameData + 1)).outcome, Outcome::NotSent);
+    EXPECT_EQ(driver->GetLastAPIError(), Error::TxBufferOverflow);
     driver->CloseDevice();
     EXPECT_EQ(driver->Commands().Request(kPlain).outcome, Outcome::NotSent);
+    EXPECT_EQ(driver->GetLastAPIError(), Error::DeviceNotResponding);
 }
 
 TEST_F(Requests, OfManyThreadsEachGetTheirOwnAnswer) {

@@ -17,14 +17,14 @@ bool CommandChannel::Send(ExtendedCommand command, ByteView data, uint32_t chann
 }
 
 Answer CommandChannel::Request(Command command, ByteView data, RequestOptions options) {
-    if (data.size() > kMaxFrameData) return {};
+    if (data.size() > kMaxFrameData) return Unanswered(Answer::Outcome::NotSent, Error::TxBufferOverflow);
     return Exchange(
         {.kind = Frame::Kind::Command, .code = static_cast<uint16_t>(command), .channel = options.channel},
         EncodeCommand(command, data), options.timeout);
 }
 
 Answer CommandChannel::Request(ExtendedCommand command, ByteView data, RequestOptions options) {
-    if (data.size() > kMaxFrameData) return {};
+    if (data.size() > kMaxFrameData) return Unanswered(Answer::Outcome::NotSent, Error::TxBufferOverflow);
     return Exchange(
         {.kind = Frame::Kind::Extended, .code = static_cast<uint16_t>(command), .channel = options.channel},
         EncodeCommand(command, data), options.timeout);
@@ -33,19 +33,31 @@ Answer CommandChannel::Request(ExtendedCommand command, ByteView data, RequestOp
 Answer CommandChannel::Exchange(const Awaited& awaited, ByteView frame, Milliseconds timeout) {
     const std::lock_guard turn(turn_);
     std::unique_lock lock(mutex_);
-    if (!receiving_) return {};
+    if (!receiving_) return Unanswered(Answer::Outcome::NotSent, Error::DeviceNotResponding);
     awaited_ = awaited;
     answer_.reset();
     lock.unlock();
 
-    const bool sent = queue_.Push(awaited.channel, frame) == TransmitQueue::Result::Queued;
+    const TransmitQueue::Result pushed = queue_.Push(awaited.channel, frame);
+    const bool sent = pushed == TransmitQueue::Result::Queued;
     queue_.Wake();
 
     lock.lock();
     if (sent) answered_.wait_for(lock, Deadline(timeout).Remaining(), [&] { return answer_.has_value(); });
     awaited_.reset();
-    if (!sent) return {};
-    return answer_ ? std::move(*answer_) : Answer{.outcome = Answer::Outcome::Silence};
+    if (!sent) {
+        const bool full = pushed == TransmitQueue::Result::Full;
+        return Unanswered(Answer::Outcome::NotSent,
+                          full ? Error::TxBufferOverflow : Error::DeviceNotResponding);
+    }
+    // The end of receiving gives silence too.
+    if (answer_ && answer_->outcome != Answer::Outcome::Silence) return std::move(*answer_);
+    return Unanswered(Answer::Outcome::Silence, Error::DeviceNotResponding);
+}
+
+Answer CommandChannel::Unanswered(Answer::Outcome outcome, Error reason) {
+    last_error_.SetLastError(static_cast<int32_t>(reason));
+    return {.outcome = outcome};
 }
 
 bool CommandChannel::Offer(const Frame& frame, uint32_t channel) {

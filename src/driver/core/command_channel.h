@@ -18,6 +18,7 @@
 #include "driver/core/transmit_queue.h"
 #include "messages/wire/commands.h"
 #include "messages/wire/frame_splitter.h"
+#include "platform/threads/last_error.h"
 
 namespace vyrdax {
 
@@ -39,7 +40,8 @@ struct Answer {
 
 class CommandChannel {
 public:
-    CommandChannel(TransmitQueue& queue, ErrorQueue& errors) : queue_(queue), errors_(errors) {}
+    CommandChannel(TransmitQueue& queue, ErrorQueue& errors, CLastErrorMgr& last_error)
+        : queue_(queue), errors_(errors), last_error_(last_error) {}
 
     // Sends a command that has no answer; true when it was queued.
     bool Send(Command command, ByteView data = {}, uint32_t channel = kMainChannel);
@@ -47,7 +49,9 @@ public:
 
     // Sends a command and waits for its answer. Requests take turns, and an answer counts only if it is to
     // this command, on this channel, and arrives after the send. Never from the receive thread. Queues no
-    // error.
+    // error, but one that gets no answer makes the reason the calling thread's last error: the device is
+    // silent, closed or lost, or the command found no room. A caller with a reason of its own sets it after.
+    // A refusal leaves none: its reason is the device's status in the answer.
     Answer Request(Command command, ByteView data = {}, RequestOptions options = {});
     Answer Request(ExtendedCommand command, ByteView data = {}, RequestOptions options = {});
 
@@ -75,10 +79,12 @@ private:
     };
 
     Answer Exchange(const Awaited& awaited, ByteView frame, Milliseconds timeout);
+    Answer Unanswered(Answer::Outcome outcome, Error reason);
     void Finish(Answer answer);
 
     TransmitQueue& queue_;
     ErrorQueue& errors_;
+    CLastErrorMgr& last_error_;
 
     std::mutex turn_;  // held for a whole request
 
