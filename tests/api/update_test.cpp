@@ -85,19 +85,42 @@ const Subject kSubjects[] = {
     {"Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, "ethernet"},
 };
 
-class EachSubject : public Update, public testing::WithParamInterface<Subject> {};
+class EachSubject : public Update, public testing::WithParamInterface<Subject> {
+protected:
+    // Sets the clock for the model and gives the link the network that it needs; false when that skipped the
+    // test.
+    bool Prepare() {
+        const auto& [model, chips, link] = GetParam();
+        if (model == kMossel.model) clock.SetShortestTimeout(0ms);
+        return !sim::LinkKindNamed(link).needs_private_network || IsolateNetwork();
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
                          [](const auto& each) { return each.param.model + "_" + each.param.link; });
 
 TEST_P(EachSubject, AnOpenFlashesItOnce) {
     const auto& [model, chips, link] = GetParam();
-    if (model == kMossel.model) clock.SetShortestTimeout(0ms);
-    if (sim::LinkKindNamed(link).needs_private_network && !IsolateNetwork()) return;
+    if (!Prepare()) return;
     const SettlingClock settling(simulation);
     sim::Device& device = AddOutOfDate(model, chips, link);
     const DaxHandle handle = TryOpen(device);
     ExpectUpdated(handle, device, chips);
+    vyrdaxFreeObject(handle);
+    EXPECT_NE(TryOpen(device), 0u);
+    EXPECT_EQ(Flashes(device, chips.front()), 1u);
+}
+
+// The update opens a closed device first, also one that no update has reached before.
+TEST_P(EachSubject, AForcedOneOpensAClosedDeviceFirst) {
+    const auto& [model, chips, link] = GetParam();
+    if (!Prepare()) return;
+    const SettlingClock settling(simulation);
+    sim::Device& device = AddOutOfDate(model, chips, link);
+    const DaxHandle handle = OpenWithoutUpdate(device);
+    ASSERT_EQ(vyrdaxClosePort(handle, nullptr), 1);
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
     vyrdaxFreeObject(handle);
     EXPECT_NE(TryOpen(device), 0u);
     EXPECT_EQ(Flashes(device, chips.front()), 1u);
