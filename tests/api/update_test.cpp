@@ -86,19 +86,29 @@ const Subject kSubjects[] = {
     {"Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, "ethernet"},
 };
 
-class EachSubject : public Update, public testing::WithParamInterface<Subject> {};
+class EachSubject : public Update, public testing::WithParamInterface<Subject> {
+protected:
+    // Sets the clock for the model and gives the link the network that it needs; false when that skipped the
+    // test. A private network's searches get the settling clock, which outlives every handle of the test,
+    // since the device's threads ask it for their deadlines.
+    bool Prepare() {
+        const auto& [model, chips, link] = GetParam();
+        if (model == kMossel.model) clock.SetShortestTimeout(0ms);
+        if (!sim::LinkKindNamed(link).needs_private_network) return true;
+        if (!IsolateNetwork()) return false;
+        settling.emplace(simulation);
+        return true;
+    }
+
+    std::optional<SettlingClock> settling;
+};
 
 INSTANTIATE_TEST_SUITE_P(Update, EachSubject, testing::ValuesIn(kSubjects),
                          [](const auto& each) { return each.param.model + "_" + each.param.link; });
 
 TEST_P(EachSubject, AnOpenFlashesItOnce) {
     const auto& [model, chips, link] = GetParam();
-    if (model == kMossel.model) clock.SetShortestTimeout(0ms);
-    std::optional<SettlingClock> settling;
-    if (sim::LinkKindNamed(link).needs_private_network) {
-        if (!IsolateNetwork()) return;
-        settling.emplace(simulation);
-    }
+    if (!Prepare()) return;
     sim::Device& device = AddOutOfDate(model, chips, link);
     const DaxHandle handle = TryOpen(device);
     ExpectUpdated(handle, device, chips);
@@ -106,7 +116,22 @@ TEST_P(EachSubject, AnOpenFlashesItOnce) {
     const DaxHandle again = TryOpen(device);
     EXPECT_NE(again, 0u);
     EXPECT_EQ(Flashes(device, chips.front()), 1u);
-    // Before the clock goes: the device's threads ask it for their deadlines.
+    vyrdaxFreeObject(again);
+}
+
+// The update opens a closed device first, also one that no update has reached before.
+TEST_P(EachSubject, AForcedOneOpensAClosedDeviceFirst) {
+    const auto& [model, chips, link] = GetParam();
+    if (!Prepare()) return;
+    sim::Device& device = AddOutOfDate(model, chips, link);
+    const DaxHandle handle = OpenWithoutUpdate(device);
+    ASSERT_EQ(vyrdaxClosePort(handle, nullptr), 1);
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(handle), 1);
+    EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
+    vyrdaxFreeObject(handle);
+    const DaxHandle again = TryOpen(device);
+    EXPECT_NE(again, 0u);
+    EXPECT_EQ(Flashes(device, chips.front()), 1u);
     vyrdaxFreeObject(again);
 }
 
