@@ -38,8 +38,8 @@ VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
  * without waiting for anything: the parent's traffic goes on, and the handle names nothing in the child
  * from then on. The child's copies of the device's descriptors stay open until it runs another program or
  * ends. Any other function on an inherited handle would work on the parent's device through those copies,
- * and may wait for answers that only the parent's threads receive: a child uses only the handles that it
- * opened itself. */
+ * and may wait for answers that only the parent's threads receive, or for ever for what one of them held
+ * when the process forked: a child uses only the handles that it opened itself. */
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
  * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call,

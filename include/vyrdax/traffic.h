@@ -28,7 +28,7 @@ VYRDAX_API int vyrdaxGetMessages(DaxHandle handle, DaxMessage* messages, int32_t
 
 /* 1 as soon as records are waiting, 0 after `timeout_ms` (0xFFFFFFFF: no limit), and -1 when the link is
  * lost, the device is closed or the handle has been freed, so a receive loop may stop on -1. A value that
- * never was a handle, 0 among them, gives 0 at once. */
+ * never was a handle since the library was loaded, 0 among them, gives 0 at once. */
 VYRDAX_API int vyrdaxWaitForRxMessagesWithTimeOut(DaxHandle handle, uint32_t timeout_ms);
 
 /* The record's hardware time in seconds. With the link lost it is still written, and the result is 0. */

@@ -27,7 +27,14 @@ using DaxHandleMap = std::map<DaxHandle, Entry>;
 // Far from any number that a host might pass by mistake, such as an index or a serial number.
 constexpr DaxHandle kFirstHandle = 0x0000'DA00'0000'0001;
 
+// A fork waits until no other thread holds the registry, so that a child, in which those threads do not go
+// on, finds it whole and free: its close or free of an inherited handle then waits for nothing.
+void HoldForFork();
+void ReleaseAfterFork();
+
 struct Registry {
+    Registry() { os::RunAroundFork(HoldForFork, ReleaseAfterFork); }
+
     std::mutex mutex;
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
@@ -43,6 +50,15 @@ struct Registry {
 Registry& TheRegistry() {
     static NoDestructor<Registry> registry;
     return *registry;
+}
+
+// No lock is held across a call that could wait for the forking thread, so the fork only waits for a lookup.
+void HoldForFork() {
+    TheRegistry().mutex.lock();
+}
+
+void ReleaseAfterFork() {
+    TheRegistry().mutex.unlock();
 }
 
 // Runs `step` with the registry locked. An object that it returns outlives the lock.

@@ -271,7 +271,9 @@ TEST_F(Traffic, ACloseWakesAThreadThatWaits) {
 }
 
 // A forked child has the parent's handles but not its threads. The device stays the parent's, whether the
-// child closes and frees the handle or only frees it, and the child ends without waiting for anything.
+// child closes and frees the handle or only frees it, and the child ends without waiting for anything, also
+// while another thread of the parent uses the handle: that thread may be in the middle of a lookup when the
+// parent forks, and it does not go on in the child.
 TEST_F(Traffic, AForkedChildThatLetsGoOfAnInheritedHandleLeavesTheDeviceToItsParent) {
     const std::function<bool()> let_go[] = {
         [&] {
@@ -280,22 +282,27 @@ TEST_F(Traffic, AForkedChildThatLetsGoOfAnInheritedHandleLeavesTheDeviceToItsPar
         },
         [&] { return vyrdaxFreeObject(handle), vyrdaxValidateHObject(handle) == 0; },
     };
-    for (const auto& in_child : let_go) {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const bool done = in_child();
-            vyrdaxFreeObject(handle);
-            std::_Exit(done ? 0 : 1);
-        }
-        int status = -1;
-        const bool ended = Eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
-        if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
-        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::jthread user([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) vyrdaxValidateHObject(handle);
+    });
+    for (int round = 0; round < 20; ++round) {
+        for (const auto& in_child : let_go) {
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                const bool done = in_child();
+                vyrdaxFreeObject(handle);
+                std::_Exit(done ? 0 : 1);
+            }
+            int status = -1;
+            const bool ended = Eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+            if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+            ASSERT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
 
-        ASSERT_EQ(Send(classic), 1);
-        EXPECT_EQ(Wait(), 1);
-        Read();
+            ASSERT_EQ(Send(classic), 1);
+            EXPECT_EQ(Wait(), 1);
+            Read();
+        }
     }
 }
 

@@ -154,18 +154,23 @@ TEST(Loading, AHostMayExitWithADeviceOpen) {
     EXPECT_EXIT(open_and_exit(), testing::ExitedWithCode(0), "^$");
 }
 
+// What the library has a fork do goes with the library: a host forks safely once it is unloaded.
 TEST(Loading, AForkedChildThatExitsLeavesTheDeviceToItsParent) {
-    const LoadedLibrary library;
-    const DaxHandle handle = OpenFirst(library);
-
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) std::exit(0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_TRUE(Echoes(library, handle));
+    const auto fork_and_exit = [] {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) std::exit(0);
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    {
+        const LoadedLibrary library;
+        const DaxHandle handle = OpenFirst(library);
+        EXPECT_TRUE(fork_and_exit());
+        EXPECT_TRUE(Echoes(library, handle));
+    }
+    ASSERT_FALSE(IsMapped());
+    EXPECT_TRUE(fork_and_exit());
 }
 
 }  // namespace

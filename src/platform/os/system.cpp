@@ -1,5 +1,6 @@
 #include "platform/os/system.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@ std::optional<std::string> GetEnvironment(const char* name) {
 
 uint32_t CurrentProcessId() {
     return getpid();
+}
+
+bool RunAroundFork(void (*prepare)(), void (*after)()) {
+    return pthread_atfork(prepare, after, after) == 0;
 }
 
 uint32_t CurrentThreadId() {
