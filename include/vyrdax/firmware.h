@@ -106,9 +106,10 @@ VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t en
 
 /* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. 0 when none
  * does, and also when it cannot tell: with no images to compare, for a device that has never reported its
- * versions, or when an update of the handle that runs on another thread has not ended within 816 ms. Only
- * this last case leaves a trace: it makes 100 the calling thread's last error (vyrdaxGetLastAPIError), where
- * the other zeros set none. Nothing is queued. */
+ * versions, or when what another thread does with the handle's connection has not ended within 816 ms (an
+ * update, or an open or close that waits for the device). Only this last case leaves a trace: it makes 100
+ * the calling thread's last error (vyrdaxGetLastAPIError), where the other zeros set none. Nothing is
+ * queued. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
 /* Writes the bundle's firmware to every chip, current or not, and connects to the device again; a closed

@@ -530,6 +530,57 @@ TEST_F(Update, AnUpdateThatWaitsForItsTurnRunsAfterTheOneBeforeUnlessACloseOrAFr
     }
 }
 
+// An update that has its turn and opens the closed device when a close or a free comes: it stops before the
+// bootloader. The update waiting behind it shows when the close has been counted.
+TEST_F(Update, OneThatHasItsTurnFailsBeforeTheBootloaderWhenACloseOrAFreeComes) {
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free);
+        sim::Device& device = AddOutOfDate("Talmo3");
+        const DaxHandle handle = OpenWithoutUpdate(device);
+        vyrdaxClosePort(handle, nullptr);
+        std::atomic<int> calls = 0;
+        OnProgress([&] { ++calls; });
+
+        std::promise<void> reached;
+        std::promise<void> go;
+        std::atomic<bool> first = true;
+        auto answer = std::make_shared<sim::Application::Handler>();
+        *answer = device.Get<sim::Application>()->On(
+            Command::Identity, [&, answer, going = go.get_future().share()](const sim::Request& request) {
+                if (first.exchange(false)) {
+                    reached.set_value();
+                    going.wait();
+                }
+                (*answer)(request);
+            });
+        auto update = std::async(std::launch::async, [&] {
+            const int result = vyrdaxForceFirmwareUpdate(handle);
+            return std::pair(result, LastError(handle));
+        });
+        reached.get_future().wait();
+        auto waiting = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
+        {
+            const auto object = FindDaxObject(handle);
+            ASSERT_TRUE(
+                Eventually([&] { return object->SettingsDriver()->Updater().WaitingUpdates() == 1; }));
+        }
+        auto ending = std::async(std::launch::async, [&] {
+            if (free) return vyrdaxFreeObject(handle);
+            vyrdaxClosePort(handle, nullptr);
+        });
+        EXPECT_EQ(waiting.get(), 0);
+        go.set_value();
+        ending.get();
+
+        const auto [result, error] = update.get();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(error, free ? std::nullopt : std::optional(Error::BootloaderFailure));
+        EXPECT_EQ(Flashes(device, kTalmo3Zchip), 0u);
+        EXPECT_EQ(calls, 0);
+        EXPECT_NE(TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE), 0u);
+    }
+}
+
 TEST_F(Update, OneAskedForFromTheProgressCallbackOfAnotherIsRefusedAtOnce) {
     const DaxHandle handle = Open();
     std::optional<int> nested;

@@ -38,8 +38,8 @@ public:
     void SetBuiltinPromptEnabled(bool enabled) { builtin_prompt_ = enabled; }
 
     // The chips whose firmware differs from the library's images. `refresh` asks the device anew. None, with
-    // the last error DeviceInBootloader, when an update of this driver, on another thread, keeps it waiting
-    // longer than for an answer of the device.
+    // the last error DeviceInBootloader, when another thread's work on the connection (an update, an open, a
+    // close) keeps it waiting longer than for an answer of the device.
     std::set<ChipId> FirmwareUpdateRequired(bool refresh);
     // The version of the image that the library holds for the device's main chip.
     std::optional<DaxFirmwareInfo> GetDLLFirmwareInfo();
