@@ -431,6 +431,31 @@ void OnProgress(std::function<void()> action) {
     vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
 }
 
+// Holds the first thread that passes it until the test lets it go, so that the test can act while an update
+// stands at a known step.
+class FirstPassHold {
+public:
+    void Pass() {
+        if (!first_.exchange(false)) return;
+        reached_.set_value();
+        going_.wait();
+    }
+    void AwaitHeld() { reached_.get_future().wait(); }
+    void LetGo() { go_.set_value(); }
+
+private:
+    std::atomic<bool> first_ = true;
+    std::promise<void> reached_;
+    std::promise<void> go_;
+    const std::shared_future<void> going_ = go_.get_future().share();
+};
+
+// Whether an update of the handle waits for the one before it to end.
+bool AnUpdateWaits(DaxHandle handle) {
+    const auto object = FindDaxObject(handle);
+    return Eventually([&] { return object->SettingsDriver()->Updater().WaitingUpdates() == 1; });
+}
+
 TEST_F(Update, ACloseFromTheProgressCallbackLeavesTheDeviceClosed) {
     const DaxHandle handle = Open();
     OnProgress([&] { EXPECT_EQ(vyrdaxClosePort(handle, nullptr), 1); });
@@ -444,15 +469,10 @@ TEST_F(Update, ACloseFromTheProgressCallbackLeavesTheDeviceClosed) {
 
 TEST_F(Update, ACloseWaitsForItToEndWhileACallThatWouldOnlyWaitGivesUp) {
     const DaxHandle handle = Open();
-    std::promise<void> reached;
-    std::promise<void> go;
-    OnProgress([&, first = true, going = go.get_future().share()]() mutable {
-        if (!std::exchange(first, false)) return;
-        reached.set_value();
-        going.wait();
-    });
+    FirstPassHold hold;
+    OnProgress([&] { hold.Pass(); });
     auto update = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
-    reached.get_future().wait();
+    hold.AwaitHeld();
 
     auto required = std::async(std::launch::async, [&] {
         const int result = vyrdaxFirmwareUpdateRequired(handle);
@@ -460,7 +480,7 @@ TEST_F(Update, ACloseWaitsForItToEndWhileACallThatWouldOnlyWaitGivesUp) {
     });
     const bool gave_up = Eventually([&] { return required.wait_for(0s) == std::future_status::ready; });
     auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
-    go.set_value();
+    hold.LetGo();
 
     EXPECT_TRUE(gave_up);
     // Told apart from an answer of "none" by its last error.
@@ -479,25 +499,18 @@ TEST_F(Update, AnUpdateThatWaitsForItsTurnRunsAfterTheOneBeforeUnlessACloseOrAFr
         const DaxHandle handle = OpenNew("Talmo3");
         sim::Device& device = simulation[simulation.DeviceCount() - 1];
         std::atomic<int> calls = 0;
-        std::promise<void> reached;
-        std::promise<void> go;
-        OnProgress([&, first = true, going = go.get_future().share()]() mutable {
+        FirstPassHold hold;
+        OnProgress([&] {
             ++calls;
-            if (!std::exchange(first, false)) return;
-            reached.set_value();
-            going.wait();
+            hold.Pass();
         });
         auto first = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
-        reached.get_future().wait();
+        hold.AwaitHeld();
         auto second = std::async(std::launch::async, [&] {
             const int result = vyrdaxForceFirmwareUpdate(handle);
             return std::pair(result, LastError(handle));
         });
-        {
-            const auto object = FindDaxObject(handle);
-            const FirmwareUpdater& updater = object->SettingsDriver()->Updater();
-            ASSERT_TRUE(Eventually([&] { return updater.WaitingUpdates() == 1; }));
-        }
+        ASSERT_TRUE(AnUpdateWaits(handle));
 
         std::future<void> ending;
         if (meets == Meets::Close)
@@ -508,7 +521,7 @@ TEST_F(Update, AnUpdateThatWaitsForItsTurnRunsAfterTheOneBeforeUnlessACloseOrAFr
             EXPECT_TRUE(Eventually([&] { return second.wait_for(0s) == std::future_status::ready; }));
             EXPECT_NE(ending.wait_for(0s), std::future_status::ready);
         }
-        go.set_value();
+        hold.LetGo();
         if (ending.valid()) ending.get();
         const int calls_at_the_end = calls;
         EXPECT_EQ(first.get(), 1);
@@ -541,35 +554,26 @@ TEST_F(Update, OneThatHasItsTurnFailsBeforeTheBootloaderWhenACloseOrAFreeComes) 
         std::atomic<int> calls = 0;
         OnProgress([&] { ++calls; });
 
-        std::promise<void> reached;
-        std::promise<void> go;
-        std::atomic<bool> first = true;
+        FirstPassHold hold;
         auto answer = std::make_shared<sim::Application::Handler>();
-        *answer = device.Get<sim::Application>()->On(
-            Command::Identity, [&, answer, going = go.get_future().share()](const sim::Request& request) {
-                if (first.exchange(false)) {
-                    reached.set_value();
-                    going.wait();
-                }
+        *answer =
+            device.Get<sim::Application>()->On(Command::Identity, [&, answer](const sim::Request& request) {
+                hold.Pass();
                 (*answer)(request);
             });
         auto update = std::async(std::launch::async, [&] {
             const int result = vyrdaxForceFirmwareUpdate(handle);
             return std::pair(result, LastError(handle));
         });
-        reached.get_future().wait();
+        hold.AwaitHeld();
         auto waiting = std::async(std::launch::async, vyrdaxForceFirmwareUpdate, handle);
-        {
-            const auto object = FindDaxObject(handle);
-            ASSERT_TRUE(
-                Eventually([&] { return object->SettingsDriver()->Updater().WaitingUpdates() == 1; }));
-        }
+        ASSERT_TRUE(AnUpdateWaits(handle));
         auto ending = std::async(std::launch::async, [&] {
             if (free) return vyrdaxFreeObject(handle);
             vyrdaxClosePort(handle, nullptr);
         });
         EXPECT_EQ(waiting.get(), 0);
-        go.set_value();
+        hold.LetGo();
         ending.get();
 
         const auto [result, error] = update.get();

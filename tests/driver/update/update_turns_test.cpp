@@ -17,40 +17,36 @@ std::future<bool> TakeElsewhere(UpdateTurns& turns) {
     return std::async(std::launch::async, [&turns] { return turns.Take().has_value(); });
 }
 
-TEST(UpdateTurns, ACloseCountsAgainstTheRunningAndTheWaitingButNotTheLater) {
-    UpdateTurns turns;
-    auto running = turns.Take();
-    ASSERT_TRUE(running);
-    EXPECT_FALSE(running->ClosedByHost());
-    // The same thread would wait for itself.
-    EXPECT_FALSE(turns.Take());
+// A close and the end of the handle count alike against the running and the waiting update; only after the
+// end is a later one, also of a call that found the object before the free, refused.
+TEST(UpdateTurns, ACloseOrTheHandlesEndCountsAgainstTheRunningAndTheWaiting) {
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended);
+        UpdateTurns turns;
+        auto running = turns.Take();
+        ASSERT_TRUE(running);
+        EXPECT_FALSE(running->ClosedByHost());
+        // The same thread would wait for itself.
+        EXPECT_FALSE(turns.Take());
 
-    auto waiting = TakeElsewhere(turns);
-    ASSERT_TRUE(Eventually([&] { return turns.Waiting() == 1; }));
-    turns.NoteHostClose();
-    EXPECT_FALSE(waiting.get());
-    EXPECT_TRUE(running->ClosedByHost());
+        auto waiting = TakeElsewhere(turns);
+        ASSERT_TRUE(Eventually([&] { return turns.Waiting() == 1; }));
+        if (ended) {
+            turns.NoteHandleEnded();
+        } else {
+            turns.NoteHostClose();
+        }
+        EXPECT_FALSE(waiting.get());
+        EXPECT_TRUE(running->ClosedByHost());
 
-    running.reset();
-    const auto later = turns.Take();
-    ASSERT_TRUE(later);
-    EXPECT_FALSE(later->ClosedByHost());
-}
-
-TEST(UpdateTurns, AfterTheHandleEndsNoUpdateBeginsAndTheRunningOneIsToldAsByAClose) {
-    UpdateTurns turns;
-    auto running = turns.Take();
-    ASSERT_TRUE(running);
-    auto waiting = TakeElsewhere(turns);
-    ASSERT_TRUE(Eventually([&] { return turns.Waiting() == 1; }));
-
-    turns.NoteHandleEnded();
-    EXPECT_FALSE(waiting.get());
-    EXPECT_TRUE(running->ClosedByHost());
-    running.reset();
-    // Unlike after a close, also a call that found the object before the free and asks only now is refused.
-    EXPECT_FALSE(turns.Take());
-    EXPECT_FALSE(TakeElsewhere(turns).get());
+        running.reset();
+        {
+            const auto later = turns.Take();
+            EXPECT_EQ(later.has_value(), !ended);
+            EXPECT_FALSE(later && later->ClosedByHost());
+        }
+        EXPECT_EQ(TakeElsewhere(turns).get(), !ended);
+    }
 }
 
 TEST(UpdateTurns, UpdatesTakeTurns) {
