@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -17,10 +18,12 @@
 
 #include "api/adapter/adapter.h"
 #include "api/handle_registry.h"
+#include "driver/core/settings_block.h"
 #include "messages/message_fields.h"
 #include "messages/wire/frame.h"
 #include "messages/wire/frame_splitter.h"
 #include "messages/wire/message_frame.h"
+#include "messages/wire/reports.h"
 #include "sim/simulator.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/memory_transport.h"
@@ -47,13 +50,16 @@ public:
     }
 
     Duration Limit(Duration timeout) override {
-        const Duration real = std::min(timeout, std::max<Duration>(timeout / kSpeed, 2ms));
+        const Duration real = std::min(timeout, std::max<Duration>(timeout / kSpeed, patient_ ? 100ms : 2ms));
         if (counting_) {
             EndWait();
             wait_ = Wait{Clock::Now(), real, timeout};
         }
         return real;
     }
+
+    // While on, no wait is shorter than 100 ms, so that a loaded machine cannot fail the connect.
+    void SetPatient(bool patient) { patient_ = patient; }
 
     void BeginCall() {
         counting_ = true;
@@ -81,6 +87,7 @@ private:
         wait_.reset();
     }
 
+    std::atomic<bool> patient_ = false;
     static inline thread_local bool counting_ = false;
     static inline thread_local Duration waited_{};
     static inline thread_local std::optional<Wait> wait_;
@@ -464,7 +471,14 @@ const Operation kOperations[] = {
     {kQuestion,
      [](Call& call) {
          uint32_t supported = 0;
-         vyrdaxIsDeviceFeatureSupported(call.handle, call.arg, &supported);
+         const int result = vyrdaxIsDeviceFeatureSupported(call.handle, call.arg, &supported);
+         Require(result == static_cast<int>(supported));
+         if (result != 1) return;
+         // The feature's bit of the list, which is in 32-bit words.
+         Require(call.device.Answered(ExtendedCommand::FeatureList, [&](ByteView answer) {
+             const size_t byte = call.arg / 32 * 4 + call.arg % 32 / 8;
+             return byte < answer.size() / 4 * 4 && (answer[byte] >> call.arg % 8 & 1) != 0;
+         }));
      }},
     {0ms,
      [](Call& call) {
@@ -534,6 +548,45 @@ const Operation kOperations[] = {
      }},
     {kQuestion, [](Call& call) { vyrdaxEnableNetworkCom(call.handle, call.arg & 1); }},
     {0ms, [](Call& call) { vyrdaxWaitForRxMessagesWithTimeOut(call.handle, call.arg * 10u); }, 10ms},
+    {kSettingsStep,
+     [](Call& call) {
+         uint8_t block[DAX_MAX_CONFIGURATION_SIZE];
+         int32_t length = call.arg & 1 ? DAX_MIN_CONFIGURATION_SIZE : DAX_MAX_CONFIGURATION_SIZE;
+         if (vyrdaxGetConfiguration(call.handle, block, &length) != 1) return;
+         Require(length > 0 && length <= DAX_MAX_CONFIGURATION_SIZE);
+         const ByteView read(block, static_cast<size_t>(length));
+         Require(call.device.Answered(Command::ReadSettings, [&](ByteView answer) {
+             return std::ranges::equal(answer, read);
+         }) || call.device.Answered(Command::ReadSettingsExtended, [&](ByteView answer) {
+             return std::ranges::equal(answer, read);
+         }));
+     }},
+    // A change reads the block, sends it back in pieces and saves it: each step may take 7 s.
+    {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
+     [](Call& call) { vyrdaxSetBitRate(call.handle, 125'000u << (call.arg % 4), DAX_NETWORK_HS_CAN); }},
+    {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
+     [](Call& call) {
+         int32_t error_index = 0;
+         vyrdaxSetDeviceParameters(call.handle, "can1/Baudrate=8,network_enables=3", &error_index,
+                                   call.arg & 1);
+     }},
+    {0ms,
+     [](Call& call) {
+         int32_t codes[DAX_MAX_ERRORS];
+         int32_t count = 0;
+         if (vyrdaxGetErrorMessages(call.handle, codes, &count) != 1) return;
+         Require(count >= 0 && count <= DAX_MAX_ERRORS);
+         for (const int32_t code : std::span(codes, static_cast<size_t>(count))) {
+             char short_text[32];
+             char long_text[256];
+             int32_t short_length = sizeof short_text;
+             int32_t long_length = sizeof long_text;
+             int32_t severity = 0;
+             int32_t restart = 0;
+             vyrdaxGetErrorInfo(code, short_text, long_text, &short_length, &long_length, &severity,
+                                &restart);
+         }
+     }},
 };
 
 // The first byte of the input picks one of these.
@@ -573,8 +626,8 @@ std::optional<Step> NextStep(ByteReader& reader) {
         const auto code = reader.U16Le();
         const auto length = reader.U8();
         if (!length) break;  // the input has ended
-        // A length with its top bit set counts in sixteens, for the long answers.
-        const size_t size = *length & 0x80 ? size_t{*length & 0x7Fu} * 16 : *length;
+        // A length with its top bit set is the high byte of a longer one, for the long answers.
+        const size_t size = *length & 0x80 ? size_t{*length & 0x7Fu} << 8 | reader.U8().value_or(0) : *length;
         const ByteView bytes = reader.Take(std::min(size, reader.Remaining())).value_or(ByteView{});
         step.pieces.push_back({.how = static_cast<How>((*how & 0x7F) % static_cast<uint8_t>(How::kCount)),
                                .code = *code,
@@ -594,7 +647,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuickClock& clock = TheClock();
     sim::Device& device = DeviceOfModel(data[0] % std::size(kModels));
     auto driver = std::make_unique<cvyrDravik>(std::make_unique<test::MemoryTransport>(device));
-    if (!driver->OpenDevice()) return 0;
+    clock.SetPatient(true);
+    const bool opened = driver->OpenDevice();
+    clock.SetPatient(false);
+    if (!opened) return 0;
     const auto nonsense = std::make_shared<NonsenseDevice>();
     for (sim::Channel channel = 0; channel < device.ChannelCount(); ++channel) {
         device.SetPersonality(nonsense, channel);
