@@ -570,6 +570,57 @@ const Operation kOperations[] = {
          vyrdaxSetDeviceParameters(call.handle, "can1/Baudrate=8,network_enables=3", &error_index,
                                    call.arg & 1);
      }},
+    // The components asked anew: the slave chips, the module of each channel and the component list.
+    {kQuestion + 3 * 500ms + kQuestion,
+     [](Call& call) {
+         DaxComponentVersion versions[16];
+         uint64_t count = call.arg % (std::size(versions) + 1);
+         if (vyrdaxGetComponentVersions(call.handle, versions, &count, 1) == 1) Require(count > 0);
+         DaxMacAddress addresses[DAX_MAX_MAC_ADDRESSES];
+         Require(vyrdaxGetMacAddrList(call.handle, addresses) <= DAX_MAX_MAC_ADDRESSES);
+     }},
+    // The bound is a wait of 100 ms for each of the answers, and the image takes three at most.
+    {300ms,
+     [](Call& call) {
+         static uint8_t image[3 * 4096];
+         const uint32_t capacity = call.arg * 48u;
+         uint64_t size = capacity;
+         if (vyrdaxReadOtteryFirmware(call.handle, image, &size, 100) != 1) return;
+         Require(size <= capacity);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxGptpStatus status{};
+         if (vyrdaxGetGPTPStatus(call.handle, &status) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::GptpStatus,
+                                      [&](ByteView answer) { return HeldAt(answer, 0, status); }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxScriptStartFBlock(call.handle, call.arg), ExtendedCommand::FunctionBlockStart);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxScriptWriteAppSignal(call.handle, call.arg, call.arg / 3.0),
+                 ExtendedCommand::AppSignalWrite);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxIso15765TxMessage message{.id = 0x7E0, .length = call.arg % 16u};
+         Carried(call, vyrdaxISO15765_TransmitMessage(call.handle, DAX_NETWORK_HS_CAN, &message, 0),
+                 ExtendedCommand::Iso15765Transmit);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxRequestDiskFormatCancel(call.handle), ExtendedCommand::DiskFormatCancel);
+     }},
+    // Each of the image's three pieces at most may take 2 s.
+    {3 * 2000ms,
+     [](Call& call) {
+         static const std::vector<uint8_t> image(3 * 4096, 0x5A);
+         uint32_t status = 0;
+         vyrdaxFlashPhyFirmware(call.handle, call.arg % 3, image.data(), call.arg * 48u, &status);
+     }},
     {0ms,
      [](Call& call) {
          int32_t codes[DAX_MAX_ERRORS];
@@ -645,8 +696,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vyrdax;
     if (size == 0) return 0;
     QuickClock& clock = TheClock();
-    sim::Device& device = DeviceOfModel(data[0] % std::size(kModels));
+    // Its top bit keeps the device's clock in step with the host's.
+    sim::Device& device = DeviceOfModel((data[0] & 0x7F) % std::size(kModels));
     auto driver = std::make_unique<cvyrDravik>(std::make_unique<test::MemoryTransport>(device));
+    driver->SetStartupFlag((data[0] & 0x80) != 0);
     clock.SetPatient(true);
     const bool opened = driver->OpenDevice();
     clock.SetPatient(false);
