@@ -701,7 +701,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto driver = std::make_unique<cvyrDravik>(std::make_unique<test::MemoryTransport>(device));
     driver->SetStartupFlag((data[0] & 0x80) != 0);
     clock.SetPatient(true);
-    const bool opened = driver->OpenDevice();
+    // Once the simulated device has answered the identity request, it has handled all that the connect sent.
+    const bool opened = driver->OpenDevice() && driver->Commands().Request(Command::Identity).Ok();
     clock.SetPatient(false);
     if (!opened) return 0;
     const auto nonsense = std::make_shared<NonsenseDevice>();
