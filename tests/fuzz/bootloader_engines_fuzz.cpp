@@ -20,8 +20,11 @@
 
 #include "bootloaders/bootloader_context.h"
 #include "bootloaders/bootloader_exception.h"
+#include "bootloaders/can/can_downloader.h"
+#include "bootloaders/can/can_transport_layer.h"
 #include "bootloaders/chip/core_flasher.h"
 #include "bootloaders/chip/mendo_bootloader.h"
+#include "bootloaders/chip/talmo_bootloaders.h"
 #include "bootloaders/link/device_transport_layer.h"
 #include "bootloaders/serial/serial_port_bootloader.h"
 #include "bootloaders/transfer/image_flasher.h"
@@ -30,6 +33,7 @@
 #include "firmware/display/update_dialog_box.h"
 #include "messages/handshake/challenge_response.h"
 #include "messages/wire/frame.h"
+#include "protocols/iso15765/frames.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace vyrdax {
@@ -212,6 +216,11 @@ std::vector<ByteView> AcceptedReplies(ByteView bytes) {
     return found;
 }
 
+std::vector<ByteView> AcceptedMessages(ByteView message) {
+    if (message.size() < 3 || message[0] != kReplyAccepted) return {};
+    return {message.subspan(3)};
+}
+
 template <typename Check>
 bool AnyAccepted(ByteView bytes, Check&& check) {
     return std::ranges::any_of(AcceptedReplies(bytes), check);
@@ -221,26 +230,39 @@ bool HoldsAccepted(ByteView bytes, std::optional<size_t> length) {
     return AnyAccepted(bytes, [&](ByteView data) { return !length || data.size() == *length; });
 }
 
-struct MendoLink {
-    std::unique_ptr<CDravikMendoBootLoader::Transport> transport;
-    ChipId chip_id;
+struct MendoChip {
+    std::unique_ptr<CDravikMendoBootLoader> chip;
     size_t payload_offset;  // of the request's command, in its frame
 };
 
-MendoLink MakeMendoLink(uint8_t choice, cvyrdaxDevice& device) {
-    switch (choice % 4) {
+// Each framing of a device's link, and the Talmo2's main chip, which is selected with a byte whose echo is
+// not read as a reply.
+MendoChip MakeMendoChip(uint8_t choice, cvyrdaxDevice& device) {
+    const auto make = [](auto transport, ChipId chip_id) {
+        return std::make_unique<CDravikMendoBootLoader>(std::move(transport), nullptr, chip_id);
+    };
+    switch (choice % 5) {
         case 0:
-            return {std::make_unique<CDravikMendoBootLoaderUSBTransportLayer>(&device), chip::kOtteryMchip,
-                    5};
+            return {
+                make(std::make_unique<CDravikMendoBootLoaderUSBTransportLayer>(&device), chip::kOtteryMchip),
+                5};
         case 1:
-            return {std::make_unique<Talmo2ZynqBootloaderTransportLayer>(&device, false), chip::kTalmo2Zchip,
+            return {make(std::make_unique<Talmo2ZynqBootloaderTransportLayer>(&device, false),
+                         chip::kTalmo2Zchip),
                     5};
         case 2:
-            return {std::make_unique<Talmo2ZynqBootloaderTransportLayer>(&device, true), chip::kTalmo2Zchip,
-                    10};
+            return {
+                make(std::make_unique<Talmo2ZynqBootloaderTransportLayer>(&device, true), chip::kTalmo2Zchip),
+                10};
+        case 3:
+            return {make(std::make_unique<QuarrinBootLoaderUSBTransportLayer>(&device, Parity::Odd),
+                         chip::kPelk44Mchip),
+                    5};
         default:
-            return {std::make_unique<QuarrinBootLoaderUSBTransportLayer>(&device, Parity::Odd),
-                    chip::kPelk44Mchip, 5};
+            return {std::make_unique<CRawDravikTalmoMainBootloader>(
+                        std::make_unique<CDravikMendoBootLoaderUSBTransportLayer>(&device), nullptr,
+                        chip::kTalmo2Mchip),
+                    5};
     }
 }
 
@@ -248,9 +270,14 @@ MendoLink MakeMendoLink(uint8_t choice, cvyrdaxDevice& device) {
 // reply lengths are the protocol's, by way of what the chip announced.
 class MendoRun {
 public:
-    MendoRun(Tape& tape, std::unique_ptr<CDravikMendoBootLoader::Transport> transport, ChipId chip_id,
-             size_t payload_offset)
-        : tape_(tape), chip_(std::move(transport), nullptr, chip_id), payload_offset_(payload_offset) {}
+    using Finder = std::vector<ByteView> (*)(ByteView);
+
+    MendoRun(Tape& tape, MendoChip chip, Finder finder = AcceptedReplies)
+        : tape_(tape),
+          owned_(std::move(chip.chip)),
+          chip_(*owned_),
+          payload_offset_(chip.payload_offset),
+          finder_(finder) {}
 
     void Step(uint8_t operation) {
         const size_t mark = tape_.Mark();
@@ -274,7 +301,7 @@ private:
                 const auto exchanges = tape_.Since(mark);
                 fuzz::Require(exchanges.size() == 1);
                 const Challenge challenge = ChallengeAt(exchanges[0].request, payload_offset_ + 4);
-                fuzz::Require(AnyAccepted(exchanges[0].reply, [&](ByteView data) {
+                fuzz::Require(Any(exchanges[0].reply, [&](ByteView data) {
                     return data.size() == 10 && IsAnswer(data.subspan(1, 8), challenge, chip_.GetIdentity());
                 }));
                 return;
@@ -292,6 +319,17 @@ private:
                 return;
             }
             case 4:
+                if (auto* talmo = dynamic_cast<CRawDravikTalmoMainBootloader*>(&chip_)) {
+                    const auto bytes = talmo->GetRecordBytes13And14();
+                    // Bytes 13 and 14 of the block, behind the reply's first byte.
+                    if (bytes) {
+                        fuzz::Require(HoldsSectorOfRecord(Read(mark)) && Any(Read(mark), [&](ByteView data) {
+                                          return data.size() == chip_.GetSectorSize() + 2 &&
+                                                 data[14] == (*bytes)[0] && data[15] == (*bytes)[1];
+                                      }));
+                    }
+                    return;
+                }
                 if (const auto record = chip_.GetParameterRecord())
                     fuzz::Require(HoldsRecord(Read(mark), *record));
                 return;
@@ -299,40 +337,38 @@ private:
                 if (!chip_.SetParameterRecord({.word0 = 7, .rest = Bytes(4)})) return;
                 const auto exchanges = tape_.Since(mark);
                 fuzz::Require(exchanges.size() == 2 && HoldsSectorOfRecord(exchanges[0].reply) &&
-                              HoldsAccepted(exchanges[1].reply, std::nullopt));
+                              Holds(exchanges[1].reply, std::nullopt));
                 return;
             }
             case 6:
                 if (const auto version = chip_.GetVersion()) {
-                    fuzz::Require(AnyAccepted(Read(mark), [&](ByteView data) {
+                    fuzz::Require(Any(Read(mark), [&](ByteView data) {
                         return data.size() == BootloaderVersionRecord::kSize &&
                                BootloaderVersionRecord(data) == *version;
                     }));
                 }
                 return;
             case 7:
-                if (chip_.Erase()) fuzz::Require(HoldsAccepted(Read(mark), 0));
+                if (chip_.Erase()) fuzz::Require(Holds(Read(mark), 0));
                 return;
             case 8:
-                if (chip_.ValidateApplication()) fuzz::Require(HoldsAccepted(Read(mark), 0));
+                if (chip_.ValidateApplication()) fuzz::Require(Holds(Read(mark), 0));
                 return;
             case 9:
-                if (chip_.Finish()) fuzz::Require(HoldsAccepted(Read(mark), 0) && !chip_.IsConnected());
+                if (chip_.Finish()) fuzz::Require(Holds(Read(mark), 0) && !chip_.IsConnected());
                 return;
             case 10:
-                if (chip_.RunApplication())
-                    fuzz::Require(HoldsAccepted(Read(mark), 0) && !chip_.IsConnected());
+                if (chip_.RunApplication()) fuzz::Require(Holds(Read(mark), 0) && !chip_.IsConnected());
                 return;
             case 11:
-                if (chip_.SendControlWord(0x1234)) fuzz::Require(HoldsAccepted(Read(mark), std::nullopt));
+                if (chip_.SendControlWord(0x1234)) fuzz::Require(Holds(Read(mark), std::nullopt));
                 return;
             case 12:
-                if (chip_.CheckCompatibility()) fuzz::Require(HoldsAccepted(Read(mark), 0));
+                if (chip_.CheckCompatibility()) fuzz::Require(Holds(Read(mark), 0));
                 return;
             default: {
                 const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
-                if (chip_.WriteSector(0x80001000, data))
-                    fuzz::Require(HoldsAccepted(Read(mark), std::nullopt));
+                if (chip_.WriteSector(0x80001000, data)) fuzz::Require(Holds(Read(mark), std::nullopt));
                 return;
             }
         }
@@ -341,7 +377,7 @@ private:
     // 24 bytes: the versions, the sector size at 7, the identity at 13, the target id, and the chip id at 23.
     void CheckInfo(size_t mark) {
         fuzz::Require(chip_.IsConnected());
-        fuzz::Require(AnyAccepted(Read(mark), [&](ByteView data) {
+        fuzz::Require(Any(Read(mark), [&](ByteView data) {
             ByteReader info(data);
             const auto version = info.Record<std::array<uint8_t, 2>>();
             const auto sector = info.Skip(5).U16Le();
@@ -356,7 +392,7 @@ private:
 
     // A byte, the sector of the announced size, a byte.
     bool HoldsSector(ByteView read, ByteView sector) {
-        return AnyAccepted(read, [&](ByteView data) {
+        return Any(read, [&](ByteView data) {
             return data.size() == chip_.GetSectorSize() + 2 &&
                    std::ranges::equal(data.subspan(1, sector.size()), sector) &&
                    sector.size() == chip_.GetSectorSize();
@@ -364,7 +400,7 @@ private:
     }
     bool HoldsSectorOfRecord(ByteView read) {
         constexpr size_t kShortestRecord = 39;
-        return chip_.GetSectorSize() >= kShortestRecord && HoldsAccepted(read, chip_.GetSectorSize() + 2);
+        return chip_.GetSectorSize() >= kShortestRecord && Holds(read, chip_.GetSectorSize() + 2);
     }
     bool HoldsRecord(ByteView read, const BootloaderParameterRecord& record) {
         if (!HoldsSectorOfRecord(read)) return false;
@@ -377,15 +413,24 @@ private:
         return HoldsSector(read, block);
     }
 
+    template <typename Check>
+    bool Any(ByteView bytes, Check&& check) {
+        return std::ranges::any_of(finder_(bytes), check);
+    }
+    bool Holds(ByteView bytes, std::optional<size_t> length) {
+        return Any(bytes, [&](ByteView data) { return !length || data.size() == *length; });
+    }
+
     Tape& tape_;
-    CDravikMendoBootLoader chip_;
+    const std::unique_ptr<CDravikMendoBootLoader> owned_;
+    CDravikMendoBootLoader& chip_;
     const size_t payload_offset_;
+    const Finder finder_;
 };
 
 void RunMendo(Tape& tape, uint8_t framing, ByteView operations) {
     TapeDevice device(tape);
-    auto link = MakeMendoLink(framing, device);
-    MendoRun run(tape, std::move(link.transport), link.chip_id, link.payload_offset);
+    MendoRun run(tape, MakeMendoChip(framing, device));
     run.Step(0);
     for (const uint8_t operation : operations) run.Step(operation);
 }
@@ -957,6 +1002,287 @@ void RunTransfer(Tape& tape, ByteView operations) {
     for (const uint8_t operation : operations) run.Step(operation);
 }
 
+// CAN nodes. The pipe plays every node: it gathers each request from the channel's frames, clears a long one
+// to send, and answers it with the next piece, cut into frames. A piece's first byte says how: bit 0 drops
+// its last frame, bit 1 sends it from another identifier. The rest is the message, recorded as the reply only
+// when it went out whole and from the node. The query that every node hears is answered with the piece as
+// records of twelve bytes, a u32 identifier and the eight data bytes.
+
+constexpr uint32_t kNode = 0x0CDA0100;
+constexpr uint32_t kQueryId = 0x1FFFFFFF;
+
+class TapePipe final : public IDravikPipe {
+public:
+    explicit TapePipe(Tape& tape) : tape_(tape) {}
+
+    bool Open() override { return open_ = true; }
+    bool Close() override { return !(open_ = false); }
+    bool IsOpen() override { return open_; }
+    bool Authenticate() override { return true; }
+
+    bool ReadMessages() override {
+        const std::lock_guard lock(mutex_);
+        held_ = std::move(inbox_);
+        inbox_.clear();
+        return true;
+    }
+    const std::vector<DaxMessage>& GetMessages() override { return held_; }
+    void ClearMessages() override { held_.clear(); }
+
+    bool Transmit(const DaxMessage& record) override {
+        const std::lock_guard lock(mutex_);
+        if (record.arbitrationId == kQueryId) return Announce(record), true;
+        const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
+        const iso15765::FrameBytes frame = iso15765::BytesOfFrame(record);
+        switch (iso15765::TypeOf(frame)) {
+            case iso15765::FrameType::Single:
+                request_.assign(frame.begin() + 1, frame.begin() + 1 + std::min<size_t>(frame[0], 7));
+                return Answer(node), true;
+            case iso15765::FrameType::First:
+                expected_ = size_t{iso15765::LowNibble(frame[0])} << 8 | frame[1];
+                request_.assign(frame.begin() + 2, frame.end());
+                inbox_.push_back(iso15765::MakeFrame(node, iso15765::kClearToSend));
+                return true;
+            case iso15765::FrameType::Consecutive:
+                request_.insert(request_.end(), frame.begin() + 1, frame.end());
+                if (request_.size() >= expected_) {
+                    request_.resize(expected_);
+                    Answer(node);
+                }
+                return true;
+            default:
+                return true;
+        }
+    }
+
+private:
+    void Announce(const DaxMessage& query) {
+        const Bytes piece = tape_.TakePiece().value_or(Bytes());
+        ByteReader reader(piece);
+        while (reader.Remaining() >= 12) {
+            const uint32_t id = *reader.U32Le() & 0x1FFFFFFF;
+            iso15765::FrameBytes bytes{};
+            CopyBytes(*reader.Take(bytes.size()), bytes);
+            inbox_.push_back(iso15765::MakeFrame(id, bytes));
+        }
+        tape_.Record(iso15765::BytesOfFrame(query), piece);
+    }
+
+    void Answer(uint32_t node) {
+        const Bytes piece = tape_.TakePiece().value_or(Bytes());
+        ByteReader reader(piece);
+        const uint8_t how = reader.U8().value_or(0);
+        const ByteView message =
+            reader.Rest().first(std::min(reader.Remaining(), iso15765::kMaxMessageLength));
+        std::vector<iso15765::FrameBytes> frames;
+        if (message.size() <= iso15765::kSingleFrameMax) {
+            frames.push_back(iso15765::SingleFrame(message));
+        } else {
+            frames.push_back(iso15765::FirstFrame(message.size(), message));
+            uint8_t sequence = iso15765::kFirstSequenceNumber;
+            for (size_t at = iso15765::kFirstFrameData; at < message.size();
+                 at += iso15765::kConsecutiveFrameData)
+                frames.push_back(iso15765::ConsecutiveFrame(sequence++, message.subspan(at)));
+        }
+        const bool cut = (how & 1) != 0;
+        const bool foreign = (how & 2) != 0;
+        if (cut) frames.pop_back();
+        for (const auto& frame : frames)
+            inbox_.push_back(iso15765::MakeFrame(foreign ? node + 1 : node, frame));
+        tape_.Record(request_, cut || foreign || piece.empty() ? ByteView{} : message);
+    }
+
+    Tape& tape_;
+    std::atomic<bool> open_ = false;
+    std::mutex mutex_;
+    std::vector<DaxMessage> inbox_;
+    std::vector<DaxMessage> held_;
+    Bytes request_;
+    size_t expected_ = 0;
+};
+
+// The downloader owns its pipe; this one lends the harness's.
+class LentPipe final : public IDravikPipe {
+public:
+    explicit LentPipe(IDravikPipe& pipe) : pipe_(pipe) {}
+
+    bool Open() override { return pipe_.Open(); }
+    bool Close() override { return pipe_.Close(); }
+    bool IsOpen() override { return pipe_.IsOpen(); }
+    bool Authenticate() override { return pipe_.Authenticate(); }
+    bool ReadMessages() override { return pipe_.ReadMessages(); }
+    const std::vector<DaxMessage>& GetMessages() override { return pipe_.GetMessages(); }
+    void ClearMessages() override { pipe_.ClearMessages(); }
+    bool Transmit(const DaxMessage& message) override { return pipe_.Transmit(message); }
+
+private:
+    IDravikPipe& pipe_;
+};
+
+void RunCanChip(Tape& tape, ByteView operations) {
+    TapePipe pipe(tape);
+    const CCANBootloadableDevice node(kNode);
+    auto transport = std::make_unique<CDravikMendoBootLoaderCANTransportLayer>(pipe, &node);
+    // The request's message is the chip id and the command.
+    MendoRun run(
+        tape,
+        {std::make_unique<CDravikMendoBootLoader>(std::move(transport), nullptr, chip::kTesselMchip), 1},
+        AcceptedMessages);
+    run.Step(0);
+    for (const uint8_t operation : operations) run.Step(operation);
+}
+
+// A node service's positive reply starts with the request's code + 10.
+class DownloaderRun {
+public:
+    explicit DownloaderRun(Tape& tape) : tape_(tape), pipe_(tape) {
+        downloader_.SetDevice([this](NetworkId) { return std::make_unique<LentPipe>(pipe_); });
+        downloader_.SelectNode(tessel_);
+    }
+
+    void Step(uint8_t operation) {
+        using namespace node_service;
+        const size_t mark = tape_.Mark();
+        switch (operation % 9) {
+            case 0:
+                return FindNodes(mark);
+            case 1: {
+                std::array<uint8_t, CDravik3GCANDownloader::kTesselSettingsSize> settings{};
+                if (downloader_.ReadNodeSettings(DeviceType::ZebIO2Tessel, settings) !=
+                    CanNodeStatus::Success)
+                    return;
+                const Bytes reply = Positive(mark, kReadSettings);
+                Bytes expected(settings.size());
+                CopyBytes(ByteView(reply).subspan(std::min<size_t>(reply.size(), 7)), expected);
+                fuzz::Require(std::ranges::equal(settings, expected));
+                return;
+            }
+            case 2: {
+                const Bytes settings(CDravik3GCANDownloader::kTesselSettingsSize, operation);
+                if (downloader_.WriteNodeSettings(DeviceType::ZebIO2Tessel, 1, settings, true) ==
+                    CanNodeStatus::Success)
+                    Positive(mark, kWriteSettings);
+                return;
+            }
+            case 3: {
+                uint32_t value = 0;
+                const uint8_t parameter = operation >> 4;
+                if (downloader_.ReadNodeParameter(kNode, parameter, value) != 0) return;
+                const Bytes reply = Positive(mark, kAskValue);
+                fuzz::Require(reply.size() >= 6 && reply[1] == parameter &&
+                              ByteReader(reply).Skip(2).U32Le() == value);
+                return;
+            }
+            case 4:
+                if (downloader_.SendNodeCommand() == CanNodeStatus::Success) Positive(mark, kCommand);
+                return;
+            case 5:
+                // No image reaches the node: the harness has no bundle. All that may pass is the way there.
+                fuzz::Require(downloader_.ForceNodeFirmwareUpdate(&dialog_) != 0);
+                return;
+            case 6:
+                // Validated and started, each with a reply that accepted it.
+                if (downloader_.RunNodeApplication() == 0) {
+                    const auto exchanges = tape_.Since(mark);
+                    for (const MendoCommand command :
+                         {MendoCommand::ValidateApplication, MendoCommand::RunApplication}) {
+                        fuzz::Require(std::ranges::any_of(exchanges, [&](const Exchange& exchange) {
+                            return ByteReader(exchange.request).Skip(1).U8() ==
+                                       static_cast<uint8_t>(command) &&
+                                   !AcceptedMessages(exchange.reply).empty();
+                        }));
+                    }
+                }
+                return;
+            case 7:
+                return FindBootloaders(mark);
+            default:
+                downloader_.SelectNode(
+                    operation & 0x10 ? tessel_ : CanNodeRecord{.can_id = kNode, .bootloader_mode = true});
+                return;
+        }
+    }
+
+private:
+    // The reply to the operation's one request, which must be positive.
+    Bytes Positive(size_t mark, uint8_t code) {
+        const auto exchanges = tape_.Since(mark);
+        fuzz::Require(exchanges.size() == 1 && ByteReader(exchanges[0].request).U8() == code);
+        const Bytes& reply = exchanges[0].reply;
+        fuzz::Require(!reply.empty() && reply[0] == code + node_service::kPositiveReply);
+        return reply;
+    }
+
+    // Every node listed announced itself, and its serial is its own or the one that it gave when asked.
+    void FindNodes(size_t mark) {
+        if (downloader_.FindNodes() != CanNodeStatus::Success) return;
+        const auto exchanges = tape_.Since(mark);
+        const auto announced = [&](const CanNodeRecord& node) {
+            if (exchanges.empty()) return false;
+            ByteReader records(exchanges[0].reply);
+            while (records.Remaining() >= 12) {
+                const uint32_t id = *records.U32Le() & 0x1FFFFFFF;
+                const ByteView data = *records.Take(8);
+                if (id == node.can_id && data[0] == kAnnounceMarker && data[6] == 0xFF) return true;
+            }
+            return false;
+        };
+        const auto told = [&](const CanNodeRecord& node) {
+            return std::ranges::any_of(exchanges, [&](const Exchange& exchange) {
+                ByteReader reply(exchange.reply);
+                return exchange.request == Bytes{node_service::kAskValue, 1} &&
+                       reply.U8() == node_service::kAskValue + node_service::kPositiveReply &&
+                       reply.U8() == 1 && reply.U32Le() == node.serial;
+            });
+        };
+        for (const CanNodeRecord& node : downloader_.GetNodes())
+            fuzz::Require(announced(node) && (node.serial == node.can_id + node.serial_base || told(node)));
+    }
+
+    // Every bootloader found announced itself as one: flags F8 and up, from another identifier than the
+    // query's.
+    void FindBootloaders(size_t mark) {
+        const auto found = CCANBootloadableDeviceFinder(pipe_).Find();
+        if (found.empty()) return;
+        const auto exchanges = tape_.Since(mark);
+        fuzz::Require(exchanges.size() == 1);
+        for (const auto& device : found) {
+            const uint32_t id = static_cast<const CCANBootloadableDevice&>(*device).GetReceiveId();
+            ByteReader records(exchanges[0].reply);
+            bool announced = false;
+            while (records.Remaining() >= 12) {
+                const uint32_t from = *records.U32Le() & 0x1FFFFFFF;
+                const ByteView data = *records.Take(8);
+                announced = announced ||
+                            (from == id && from != kQueryId && data[0] == kAnnounceMarker && data[1] >= 0xF8);
+            }
+            fuzz::Require(announced);
+        }
+    }
+
+    Tape& tape_;
+    TapePipe pipe_;
+    QuietDialog dialog_;
+    const CanNodeRecord tessel_ = {.can_id = kNode,
+                                   .known_type = true,
+                                   .node_type = static_cast<uint32_t>(DeviceType::ZebIO2Tessel),
+                                   .chip_id = static_cast<uint8_t>(chip::kTesselMchip)};
+    CDravik3GCANDownloader downloader_;
+};
+
+void RunDownloader(Tape& tape, ByteView operations) {
+    DownloaderRun run(tape);
+    for (const uint8_t operation : operations) run.Step(operation);
+}
+
+// The channel's loops run on threads of their own, which a clock moved by sleeps cannot serve: for them real
+// time passes, and no wait is longer than a few milliseconds.
+class ChannelClock final : public Clock {
+public:
+    void Sleep(Duration) override { std::this_thread::yield(); }
+    Duration Limit(Duration timeout) override { return std::min<Duration>(timeout, 5ms); }
+};
+
 std::vector<Bytes> AnswersOf(ByteView input) {
     std::vector<Bytes> pieces;
     bool continued = false;
@@ -991,11 +1317,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Prepare();
     ByteReader input({data, size});
     const uint8_t family = input.U8().value_or(0);
-    const size_t count = input.U8().value_or(0) % 12;
+    const size_t count = input.U8().value_or(0) % 16;
     const ByteView operations = input.Take(std::min(count, input.Remaining())).value_or(ByteView{});
     const auto pieces = AnswersOf(input.Rest());
 
-    ReplaceClock(&TheSleepClock());
+    static ChannelClock channel_clock;
+    const bool over_can = family % 8 >= 6;
+    ReplaceClock(over_can ? static_cast<Clock*>(&channel_clock) : &TheSleepClock());
     TheSleepClock().Restart();
     Tape tape(pieces);
     switch (family % 8) {
@@ -1017,7 +1345,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
             RunTransfer(tape, operations);
             break;
+        case 6:
+            RunCanChip(tape, operations);
+            break;
         default:
+            RunDownloader(tape, operations);
             break;
     }
     ReplaceClock(nullptr);
