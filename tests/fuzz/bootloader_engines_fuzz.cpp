@@ -22,9 +22,9 @@
 namespace vyrdax::fuzz {
 namespace {
 
-// Longer than any engine may sleep in one run: the longest wait of all, the Zeb programming's 180 s and its
-// last question's minute, several times over.
-constexpr Duration kLongestRun = std::chrono::hours(1);
+// Longer than the operations of one input may sleep: fifteen of the longest, the Zeb programming's 180 s and
+// its last question's minute, several times over.
+constexpr Duration kLongestRun = std::chrono::hours(4);
 
 // A clock that moves only when somebody sleeps, by 20 ms at least, so that a poll every millisecond costs 50
 // turns, not a thousand, for each second of a time-out. Answers are in place before the first look, so
@@ -344,7 +344,12 @@ public:
     bool Close() override { return true; }
     bool SetLineSettings(uint32_t, uint8_t, os::Parity, os::StopBits) override { return true; }
     bool Write(ByteView bytes) override { return tape_.Heard(bytes), true; }
-    std::optional<size_t> Read(MutableByteView buffer) override { return tape_.Read(buffer); }
+    // All that is queued, up to the buffer's size.
+    std::optional<size_t> Read(MutableByteView buffer) override {
+        size_t count = 0;
+        while (const size_t more = tape_.Read(buffer.subspan(count))) count += more;
+        return count;
+    }
     // The controller greets when it comes out of its reset.
     bool SetDtrControl(DtrControl mode) override {
         if (mode == DtrControl::On) tape_.Speak();
