@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -339,7 +340,11 @@ private:
         const Milliseconds timeout = Next(input) * 80ms;
         const Bytes message = Filled(length);
         pipe_.Expect(message, node);
-        const bool sent = channel_.Transmit(message, timeout);
+        // A message that the node clears in time goes, and time moves beyond the time-out of any other: a
+        // sender that still waits after kStuck is stuck.
+        auto transmit = std::async(std::launch::async, [&] { return channel_.Transmit(message, timeout); });
+        fuzz::Require(transmit.wait_for(kStuck) == std::future_status::ready);
+        const bool sent = transmit.get();
         const bool answered = pipe_.Answered();
         if (length > kMaxMessageLength) fuzz::Require(!sent && !answered);
         // A clearance in time, while the owner still waits, lets the message go; no other answer does.
