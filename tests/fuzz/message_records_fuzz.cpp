@@ -1,8 +1,8 @@
 // The records that a host hands over for transmitting, and those that a device turns into frames, with any
 // flags, counts and protocol: a record that the transmit check passes is encoded into one frame, which cuts
 // and decodes into the same record, and the encoder reads no byte beyond those that the counts promise. The
-// decoder takes a record only whole: with a byte more or fewer behind its header, or with counts that promise
-// other bytes than those that follow, a frame that is sound as a frame is refused.
+// decoder takes a record only whole: cut short anywhere, with a byte more, or with counts that promise other
+// bytes than those that follow, it is refused, also in a frame that is sound as a frame.
 //
 // What a frame carries: every field but the host's time, the kinds of time and the reserved bytes. A device
 // sends its hardware time as well. Transmitted, the network id is the channel's, a protocol of 0 becomes the
