@@ -64,7 +64,10 @@ VYRDAX_ASSERT_OFFSET(DaxComponentVersion, chipId, 4);
 VYRDAX_ASSERT_OFFSET(DaxComponentVersion, version, 8);
 
 /* `count` holds the capacity of `versions` on entry. On return it is the number of components, which may be
- * more than were copied; with none it is 0 and the call fails. `refresh` asks the device anew. */
+ * more than were copied; with none it is 0 and the call fails. `refresh` asks the device anew. A device that
+ * does not answer keeps the list that was known before: the call gives that one, within one question's wait,
+ * and leaves the last error 75. (Reading the last error clears it, so a host that wants to tell reads it
+ * before the call too.) */
 VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion* versions, uint64_t* count,
                                           uint8_t refresh);
 
