@@ -36,7 +36,8 @@ VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, extraMajor, 38);
 VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, bootloaderMajor, 40);
 VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, boardRevisionMajor, 42);
 
-/* The firmware that the device runs. */
+/* The firmware that the device runs, as it last said. The call also asks some models for the versions of
+ * their further chips; when that gets no answer it leaves the last error 75. */
 VYRDAX_API int vyrdaxGetHWFirmwareInfo(DaxHandle handle, DaxFirmwareInfo* info);
 
 /* The firmware that the bundle holds for the device. The two functions do the same. */

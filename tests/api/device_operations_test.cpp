@@ -564,9 +564,9 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
     }
 }
 
-// A refresh of the component list that gets no answer gives the list known before, with the reason, and
-// waits for one question only: a device that is silent to one is asked nothing more.
-TEST_F(DeviceOperations, AComponentRefreshThatGetsNoAnswerKeepsTheListAndWaitsOnce) {
+// The calls that ask the device for its versions anew give what it said before when it does not answer, with
+// the reason, and wait for one question only: a device that is silent to one is asked nothing more.
+TEST_F(DeviceOperations, AVersionRefreshThatGetsNoAnswerGivesWhatWasKnownAndWaitsOnce) {
     const sim::CommandCode questions[] = {Command::SlaveVersions, Command::ModuleVersions,
                                           ExtendedCommand::ComponentVersions};
     const auto asked = [&] {
@@ -575,34 +575,44 @@ TEST_F(DeviceOperations, AComponentRefreshThatGetsNoAnswerKeepsTheListAndWaitsOn
             count += simulation->Get<sim::Application>()->Count(question);
         return count;
     };
-    const auto refresh = [&] {
-        std::vector<DaxComponentVersion> versions(16);
-        uint64_t count = versions.size();
-        EXPECT_EQ(vyrdaxGetComponentVersions(handle, versions.data(), &count, 1), 1);
-        versions.resize(count);
-        return versions;
+    const auto bytes = [](const auto* first, const auto* end) {
+        return Bytes(reinterpret_cast<const uint8_t*>(first), reinterpret_cast<const uint8_t*>(end));
     };
-    const auto bytes = [](const std::vector<DaxComponentVersion>& versions) {
-        const auto* first = reinterpret_cast<const uint8_t*>(versions.data());
-        return Bytes(first, first + versions.size() * sizeof(DaxComponentVersion));
+    const std::function<Bytes()> reads[] = {
+        [&] {
+            DaxComponentVersion versions[16] = {};
+            uint64_t count = std::size(versions);
+            EXPECT_EQ(vyrdaxGetComponentVersions(handle, versions, &count, 1), 1);
+            return bytes(versions, versions + std::min<uint64_t>(count, std::size(versions)));
+        },
+        [&] {
+            DaxFirmwareInfo info{};
+            EXPECT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 1);
+            return bytes(&info, &info + 1);
+        },
     };
-    const auto known = refresh();
-    ASSERT_FALSE(known.empty());
+    std::vector<Bytes> known;
+    for (const auto& read : reads) known.push_back(read());
+    EXPECT_GT(known.front().size(), 0u);
     EXPECT_EQ(LastError(handle), std::nullopt);
 
     for (const sim::CommandCode question : questions) simulation->Get<sim::Application>()->Ignore(question);
     clock.SetPatience(20ms);
-    size_t before = asked();
-    EXPECT_EQ(bytes(refresh()), bytes(known));
-    EXPECT_EQ(LastError(handle), Error::DeviceNotResponding);
-    EXPECT_EQ(asked() - before, 1u);
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        const size_t before = asked();
+        EXPECT_EQ(reads[i](), known[i]) << i;
+        EXPECT_EQ(LastError(handle), Error::DeviceNotResponding) << i;
+        EXPECT_EQ(asked() - before, 1u) << i;
+    }
 
     int32_t errors = 0;
     ASSERT_EQ(vyrdaxClosePort(handle, &errors), 1);
-    before = asked();
-    EXPECT_EQ(bytes(refresh()), bytes(known));
-    EXPECT_EQ(LastError(handle), Error::DeviceNotResponding);
-    EXPECT_EQ(asked(), before);
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        const size_t before = asked();
+        EXPECT_EQ(reads[i](), known[i]) << i << " on a closed device";
+        EXPECT_EQ(LastError(handle), Error::DeviceNotResponding) << i << " on a closed device";
+        EXPECT_EQ(asked(), before) << i << " on a closed device";
+    }
 }
 
 TEST_F(DeviceOperations, APhyImageIsFlashedWithinItsSizeAndRaisesTheVersion) {
