@@ -570,8 +570,8 @@ const Operation kOperations[] = {
          vyrdaxSetDeviceParameters(call.handle, "can1/Baudrate=8,network_enables=3", &error_index,
                                    call.arg & 1);
      }},
-    // The components asked anew: the slave chips, the module of each channel and the component list.
-    {kQuestion + 3 * 500ms + kQuestion,
+    // The components asked anew, within one question's wait.
+    {kQuestion,
      [](Call& call) {
          DaxComponentVersion versions[16];
          uint64_t count = call.arg % (std::size(versions) + 1);
