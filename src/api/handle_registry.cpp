@@ -8,6 +8,7 @@
 #include "api/library/startup.h"
 #include "platform/no_destructor.h"
 #include "platform/os/system.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 namespace {
@@ -27,14 +28,7 @@ using DaxHandleMap = std::map<DaxHandle, Entry>;
 // Far from any number that a host might pass by mistake, such as an index or a serial number.
 constexpr DaxHandle kFirstHandle = 0x0000'DA00'0000'0001;
 
-// A fork waits until no other thread holds the registry, so that a child, in which those threads do not go
-// on, finds it whole and free: its close or free of an inherited handle then waits for nothing.
-void HoldForFork();
-void ReleaseAfterFork();
-
 struct Registry {
-    Registry() { os::RunAroundFork(HoldForFork, ReleaseAfterFork); }
-
     std::mutex mutex;
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
@@ -52,14 +46,14 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-// No lock is held across a call that could wait for the forking thread, so the fork only waits for a lookup.
-void HoldForFork() {
-    TheRegistry().mutex.lock();
+std::mutex& RegistryMutex() {
+    return TheRegistry().mutex;
 }
 
-void ReleaseAfterFork() {
-    TheRegistry().mutex.unlock();
-}
+// A fork waits until no other thread holds the registry, so that a child finds it whole and free: its close
+// or free of an inherited handle then waits for nothing. No call is made under the lock, so the fork waits
+// for a lookup at most.
+const ForkRegistration kFork(ForkStage::HandleRegistry, HoldAroundFork<RegistryMutex>());
 
 // Runs `step` with the registry locked. An object that it returns outlives the lock.
 template <typename Step>

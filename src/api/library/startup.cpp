@@ -54,6 +54,8 @@ bool InitializeDaxAPI() {
     const FirmwareLoaderStatus status = SearchFirmwareBundle(build::kVersionText);
     if (status != FirmwareLoaderStatus::Ok && !HandleMissingBundle(status)) return false;
 
+    // Made before a host thread can ask for it, so that no fork finds it half made.
+    CTopLevelDaxBaseFactory::Instance();
     LibraryOpenEvent() = std::make_unique<OEvent>("dravikDLLOpen", EventReset::Manual, true);
     TimerPeriod::Instance().Set(1);
     initialized = true;

@@ -95,6 +95,10 @@ Logger& Logger::Instance() {
     return instance;
 }
 
+// Each is held for a line, or for a read of the options.
+const ForkRegistration Logger::kProblemsFork(ForkStage::ProblemLog, HoldAroundFork<ProblemsMutex>());
+const ForkRegistration Logger::kFork(ForkStage::TextLog, HoldAroundFork<Mutex>());
+
 void Logger::LoadConfiguration() {
     const std::lock_guard lock(mutex_);
     const auto level = ReadOptionValue("LogMinimumLevel");
