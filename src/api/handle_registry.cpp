@@ -39,6 +39,12 @@ struct Registry {
         const auto found = objects.find(handle);
         return found == objects.end() || found->second.let_go ? nullptr : &found->second;
     }
+    // The same, and null in a forked child for a handle that it inherited: a call on that object could wait
+    // for ever for what one of the parent's threads held at the fork.
+    Entry* Own(DaxHandle handle) {
+        Entry* const entry = Live(handle);
+        return entry && entry->process == os::CurrentProcessId() ? entry : nullptr;
+    }
 };
 
 Registry& TheRegistry() {
@@ -52,8 +58,17 @@ std::mutex& RegistryMutex() {
 
 // A fork waits until no other thread holds the registry, so that a child finds it whole and free: its close
 // or free of an inherited handle then waits for nothing. No call is made under the lock, so the fork waits
-// for a lookup at most.
-const ForkRegistration kFork(ForkStage::HandleRegistry, HoldAroundFork<RegistryMutex>());
+// for a lookup at most. A child starts without a context, as a new process does: every device is its
+// parent's.
+const ForkRegistration kFork(ForkStage::HandleRegistry, {
+                                                            .prepare = [] { RegistryMutex().lock(); },
+                                                            .parent = [] { RegistryMutex().unlock(); },
+                                                            .child =
+                                                                [] {
+                                                                    TheRegistry().discovery_context = 0;
+                                                                    RegistryMutex().unlock();
+                                                                },
+                                                        });
 
 // Runs `step` with the registry locked. An object that it returns outlives the lock.
 template <typename Step>
@@ -119,7 +134,7 @@ void UnregisterAllDaxObjects() {
 
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        const Entry* const entry = registry.Live(handle);
+        const Entry* const entry = registry.Own(handle);
         return entry ? entry->object : nullptr;
     });
 }
@@ -132,7 +147,7 @@ bool WasFreed(DaxHandle handle) {
 
 bool SetDiscoveryContext(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        if (handle != 0 && !registry.Live(handle)) return false;
+        if (handle != 0 && !registry.Own(handle)) return false;
         registry.discovery_context = handle;
         return true;
     });

@@ -16,6 +16,23 @@
 namespace vyrdax::test {
 namespace {
 
+// The sanitizers' runtimes of this toolchain do not follow a process with threads into a fork. ASan's
+// allocator takes no lock around it, so a child hangs in the sanitizer's malloc when one of the parent's
+// threads held one of its locks at that moment (about once in 120 forks here), and the leak check at a
+// child's exit counts what only the parent's threads held. TSan ends a child that starts a thread, and with
+// die_after_fork=0 takes the child's new threads for the parent's; so under it a child goes only as far as
+// its searches, which start none.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerFollowsForks = false;
+#else
+constexpr bool kSanitizerFollowsForks = true;
+#endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChildMayStartThreads = false;
+#else
+constexpr bool kChildMayStartThreads = true;
+#endif
+
 constexpr int kForks = 120;
 constexpr int kMostFailures = 3;  // enough to see the fault; each hang costs its limit
 constexpr auto kChildLimit = std::chrono::seconds(30);
@@ -24,14 +41,21 @@ constexpr auto kChildLimit = std::chrono::seconds(30);
 constexpr auto kSearchLimit = std::chrono::seconds(15);
 
 // How a child ended: the first of its steps that failed, or none.
-enum ChildEnd : int { Done, NotFound, NotOpened, NoEcho, NotClosed, Hung, Crashed };
+enum ChildEnd : int { Done, UsedInherited, NotFound, NotOpened, NoEcho, NotClosed, Hung, Crashed };
 
-constexpr const char* kEndNames[] = {
-    "done", "found not all devices", "did not open", "got no echo", "did not close", "hung", "crashed"};
+constexpr const char* kEndNames[] = {"done",
+                                     "worked on an inherited handle",
+                                     "found not all devices",
+                                     "did not open",
+                                     "got no echo",
+                                     "did not close",
+                                     "hung",
+                                     "crashed"};
 
 class Forks : public ApiTest {
 protected:
     void SetUp() override {
+        if (!kSanitizerFollowsForks) GTEST_SKIP() << "the sanitizer's allocator does not survive a fork";
         ApiTest::SetUp();
         while (simulation.DeviceCount() < 3) simulation.Add({.model = "Talmo3"});
         for (size_t index = 0; index < simulation.DeviceCount(); ++index)
@@ -81,12 +105,16 @@ protected:
         patience = with_updates ? kSearchLimit : std::chrono::seconds(0);
     }
 
-    // Lets go of the inherited handles and uses a device of its own, with real time for its bounds.
+    // Finds the inherited handles refused, lets go of them and uses a device of its own, with real time for
+    // its bounds.
     ChildEnd InChild() const {
+        const DaxMessage frame{.arbitrationId = 0x456};
+        if (vyrdaxTxMessages(handle, &frame, DAX_NETWORK_HS_CAN, 1) != 0) return UsedInherited;
         vyrdaxFreeObject(handle);
         vyrdaxFreeObject(other);
 
         if (!Eventually([&] { return FindsEveryDevice(); }, patience)) return NotFound;
+        if (!kChildMayStartThreads) return Done;
         DaxHandle own = 0;
         const auto open = [&] {
             DaxDevice record = records[2];
@@ -188,6 +216,7 @@ TEST_F(Forks, AChildsFirstSearchFindsEveryDeviceBesideTheParentsSearches) {
 // and leaves the inherited ones to the parent. The shared library is a second copy of the library here,
 // loaded as a host loads it, beside the linked one that serves the parent's other threads.
 TEST_F(Forks, AChildThatExitsClosesTheDeviceThatItOpenedAndLeavesTheInheritedOnes) {
+    if (!kChildMayStartThreads) GTEST_SKIP() << "the sanitizer ends a child that opens a device";
     const LoadedLibrary shared;
     const auto open = [&](size_t index) {
         DaxDevice found[8];
@@ -208,7 +237,6 @@ TEST_F(Forks, AChildThatExitsClosesTheDeviceThatItOpenedAndLeavesTheInheritedOne
     const DaxHandle inherited = open(1);
     ASSERT_TRUE(echoes(inherited));
     StartBusyThreads();
-    const sim::Traffic& traffic = *simulation[2].Get<sim::Traffic>();
     for (int round = 0; round < 5; ++round) {
         const auto in_child = [&] {
             DaxHandle own = 0;
@@ -216,7 +244,8 @@ TEST_F(Forks, AChildThatExitsClosesTheDeviceThatItOpenedAndLeavesTheInheritedOne
             std::exit(echoes(own) ? Done : NoEcho);
         };
         EXPECT_EQ(Fork(in_child), Done);
-        EXPECT_TRUE(Eventually([&] { return !traffic.IsOn(); })) << "the child's device was left open";
+        EXPECT_TRUE(Eventually([&] { return !simulation[2].Get<sim::Traffic>()->IsOn(); }))
+            << "the child's device was left open";
         EXPECT_TRUE(echoes(inherited));
     }
 }
