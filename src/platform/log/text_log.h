@@ -54,8 +54,8 @@ private:
 
     void WriteToFile(std::string_view line);
 
-    static std::mutex& ProblemsMutex() { return Instance().problems_.mutex_; }
-    static std::mutex& Mutex() { return Instance().mutex_; }
+    static std::mutex& ProblemsMutex();
+    static std::mutex& Mutex();
 
     static const ForkRegistration kProblemsFork;
     static const ForkRegistration kFork;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vyrdax {
 
@@ -53,10 +54,18 @@ public:
     ForkRegistration(ForkStage stage, ForkHooks hooks);
 };
 
-// The hooks of a held stage. `TheLock` returns the lock, and makes its object if it is not yet made.
+// The lock that a held stage took, which the same stage gives back after the fork.
+template <auto& TheLock>
+constinit std::remove_reference_t<decltype(TheLock())>* held_for_fork = nullptr;
+
+// The hooks of a held stage. `TheLock` returns the lock, and makes its object if that has no cost.
 template <auto& TheLock>
 constexpr ForkHooks HoldAroundFork() {
-    return {[] { TheLock().lock(); }, [] { TheLock().unlock(); }, [] { TheLock().unlock(); }};
+    return {
+        [] { (held_for_fork<TheLock> = &TheLock())->lock(); },
+        [] { held_for_fork<TheLock>->unlock(); },
+        [] { held_for_fork<TheLock>->unlock(); },
+    };
 }
 
 }  // namespace vyrdax
