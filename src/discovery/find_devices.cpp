@@ -28,10 +28,7 @@ Discovery& TheDiscovery() {
 
 // A search holds the lock throughout, so a fork does not wait for one. The child starts afresh instead: the
 // finder's socket is still the parent's too, and each would take answers that belong to the other's searches.
-const ForkRegistration kFork(ForkStage::Discovery, {
-                                                       .prepare = [] { TheDiscovery(); },
-                                                       .child = [] { DiscoveryStorage().Renew(); },
-                                                   });
+const ForkRegistration kFork(ForkStage::Discovery, RenewAfterFork<DiscoveryStorage>());
 
 std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeSet& types, size_t max) {
     auto found = service.FindDevices(types, max);

@@ -32,10 +32,7 @@ std::unique_lock<std::recursive_mutex> LockLibrary() {
 }
 
 // It is held over a whole flash, for which a fork does not wait; a child has none of its parent's flashes.
-const ForkRegistration kFork(ForkStage::FpgaLibrary, {
-                                                         .prepare = [] { LibraryMutex(); },
-                                                         .child = [] { LibraryMutex().Renew(); },
-                                                     });
+const ForkRegistration kFork(ForkStage::FpgaLibrary, RenewAfterFork<LibraryMutex>());
 
 // For the operations that do not say when the library or an entry point is missing.
 bool Silently(const std::function<bool(FpgaLibrary&)>& work) {

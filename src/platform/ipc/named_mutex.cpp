@@ -44,11 +44,7 @@ struct NamedMutex::Table {
 
 // The lock is held while a named object is made, which can wait for other processes, so a fork does not
 // wait for it. A child starts with an empty table: the states in the old one are its parent's.
-const ForkRegistration NamedMutex::Table::kFork(ForkStage::NamedMutexes,
-                                                {
-                                                    .prepare = [] { Instance(); },
-                                                    .child = [] { Storage().Renew(); },
-                                                });
+const ForkRegistration NamedMutex::Table::kFork(ForkStage::NamedMutexes, RenewAfterFork<Storage>());
 
 NamedMutex::NamedMutex(std::shared_ptr<State> state) : state_(std::move(state)) {}
 

@@ -68,4 +68,11 @@ constexpr ForkHooks HoldAroundFork() {
     };
 }
 
+// The hooks of a renewed stage. `TheStorage` returns the NoDestructor that holds the object, and makes it if
+// it is not yet made.
+template <auto& TheStorage>
+constexpr ForkHooks RenewAfterFork() {
+    return {.prepare = [] { TheStorage(); }, .child = [] { TheStorage().Renew(); }};
+}
+
 }  // namespace vyrdax

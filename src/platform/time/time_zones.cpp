@@ -58,10 +58,7 @@ ZoneList& ProcessZones() {
 }
 
 // Reading the list takes a while, and a fork does not wait for it: a child reads its own.
-const ForkRegistration kFork(ForkStage::TimeZones, {
-                                                       .prepare = [] { ProcessZones(); },
-                                                       .child = [] { ZoneStorage().Renew(); },
-                                                   });
+const ForkRegistration kFork(ForkStage::TimeZones, RenewAfterFork<ZoneStorage>());
 
 // Runs after the library's other destructors, so that unloading leaves nothing on the heap.
 [[gnu::destructor(101)]] void ReleaseZones() {
