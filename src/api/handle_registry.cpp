@@ -33,6 +33,8 @@ struct Registry {
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
     DaxHandle discovery_context = 0;
+    // This process, kept so that a lookup needs no system call; a fork's child sets it anew.
+    uint32_t process = os::CurrentProcessId();
 
     // Null for a handle that names nothing here.
     Entry* Live(DaxHandle handle) {
@@ -43,7 +45,7 @@ struct Registry {
     // for ever for what one of the parent's threads held at the fork.
     Entry* Own(DaxHandle handle) {
         Entry* const entry = Live(handle);
-        return entry && entry->process == os::CurrentProcessId() ? entry : nullptr;
+        return entry && entry->process == process ? entry : nullptr;
     }
 };
 
@@ -56,18 +58,21 @@ std::mutex& RegistryMutex() {
     return TheRegistry().mutex;
 }
 
+// In a child, which starts without a context as a new process does: every device is its parent's.
+void ReleaseInChild() {
+    Registry& registry = TheRegistry();
+    registry.discovery_context = 0;
+    registry.process = os::CurrentProcessId();
+    registry.mutex.unlock();
+}
+
 // A fork waits until no other thread holds the registry, so that a child finds it whole and free: its close
 // or free of an inherited handle then waits for nothing. No call is made under the lock, so the fork waits
-// for a lookup at most. A child starts without a context, as a new process does: every device is its
-// parent's.
+// for a lookup at most.
 const ForkRegistration kFork(ForkStage::HandleRegistry, {
                                                             .prepare = [] { RegistryMutex().lock(); },
                                                             .parent = [] { RegistryMutex().unlock(); },
-                                                            .child =
-                                                                [] {
-                                                                    TheRegistry().discovery_context = 0;
-                                                                    RegistryMutex().unlock();
-                                                                },
+                                                            .child = ReleaseInChild,
                                                         });
 
 // Runs `step` with the registry locked. An object that it returns outlives the lock.
