@@ -50,7 +50,9 @@ VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
  * no API debug log of its own. When it unloads the library or ends, it closes the devices that it opened,
  * and leaves the inherited ones alone. This holds for the library's own state: the makers' libraries that
  * it loads for USB bridges and FPGAs keep theirs, and whether a child may use one that its parent had in
- * use is for that library to say. */
+ * use is for that library to say. A host may also fork from inside a callback of the library (firmware.h),
+ * but the child must end there or run another program: on return the callback's caller, such as an update,
+ * would go on in the child, on the parent's device. */
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
  * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call,

@@ -212,6 +212,33 @@ TEST_F(Forks, AChildsFirstSearchFindsEveryDeviceBesideTheParentsSearches) {
     EXPECT_EQ(ends.at(Done), kForks) << Summary(ends);
 }
 
+// A host may fork from inside a callback of the library, here the progress callback of an update, while its
+// other threads go on: the fork waits for no lock that the calling thread holds. The child ends inside the
+// callback, as handle.h asks.
+TEST_F(Forks, AForkFromInsideAProgressCallbackWaitsForNothingThatTheCallingThreadHolds) {
+    static constexpr int kCallbackForks = 20;
+    static std::atomic<int> forked = 0;
+    static std::atomic<int> ended = 0;
+    static std::atomic<int> done = 0;
+    forked = ended = done = 0;
+    vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) {
+        if (forked >= kCallbackForks) return;
+        ++forked;
+        const ChildEnd end = Fork([] {
+            DaxDevice found[8];
+            int32_t count = 8;
+            vyrdaxFindDevices(found, &count, nullptr, 0, nullptr);
+            return Done;
+        });
+        ++ended;
+        if (end == Done) ++done;
+    });
+    StartBusyThreads();
+    EXPECT_TRUE(Eventually([] { return ended >= kCallbackForks; }, std::chrono::seconds(120)));
+    vyrdaxSetReflashCallback(nullptr);
+    EXPECT_EQ(done, kCallbackForks);
+}
+
 // The unloading of the shared library, which a child's exit runs, closes the devices that the child opened
 // and leaves the inherited ones to the parent. The shared library is a second copy of the library here,
 // loaded as a host loads it, beside the linked one that serves the parent's other threads.
