@@ -126,14 +126,17 @@ TEST_P(BesideAnUpdate, AnOpenWaitsForTheUpdateToEnd) {
     HeldUpdate update(first, close);
     EXPECT_EQ(CountFound(), 0u);
 
-    std::promise<void> waiting;
-    SleepWatch::Get().Start([&] { waiting.set_value(); });
+    // Set once the open waits, or has ended without.
+    std::atomic<bool> waited = false;
+    SleepWatch::Get().Start([&] { waited = true; });
     DaxHandle second = 0;
     auto open = std::async(std::launch::async, [&] {
         SleepWatch::Get().WatchThisThread();
-        return vyrdaxOpenDevice(&record, &second, nullptr, 0, 0, nullptr);
+        const int result = vyrdaxOpenDevice(&record, &second, nullptr, 0, 0, nullptr);
+        waited = true;
+        return result;
     });
-    waiting.get_future().wait();
+    EXPECT_TRUE(Eventually([&] { return waited.load(); }));
     EXPECT_EQ(update.End(), 1);
     EXPECT_EQ(open.get(), 1);
     SleepWatch::Get().Stop();
