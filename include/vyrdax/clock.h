@@ -22,7 +22,7 @@ VYRDAX_API int vyrdaxGetRTC(DaxHandle handle, DaxClockTime* time);
 VYRDAX_API int vyrdaxSetRTC(DaxHandle handle, const DaxClockTime* time);
 
 /* The first asks for the device's counter and does not wait. The second waits for that answer, which is in
- * ticks of 25 ns. */
+ * ticks of 25 ns, for `timeout_ms` at most; when none comes by then it fails with the last error 75. */
 VYRDAX_API int vyrdaxSendHWTimeRequest(DaxHandle handle, uint32_t reserved);
 VYRDAX_API int vyrdaxReceiveHWTimeResponse(DaxHandle handle, uint64_t* ticks, uint32_t timeout_ms);
 

@@ -36,7 +36,8 @@ VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, extraMajor, 38);
 VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, bootloaderMajor, 40);
 VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, boardRevisionMajor, 42);
 
-/* The firmware that the device runs. */
+/* The firmware that the device runs, as it last said. The call also asks some models for the versions of
+ * their further chips; when that gets no answer it leaves the last error 75. */
 VYRDAX_API int vyrdaxGetHWFirmwareInfo(DaxHandle handle, DaxFirmwareInfo* info);
 
 /* The firmware that the bundle holds for the device. The two functions do the same. */
@@ -64,7 +65,10 @@ VYRDAX_ASSERT_OFFSET(DaxComponentVersion, chipId, 4);
 VYRDAX_ASSERT_OFFSET(DaxComponentVersion, version, 8);
 
 /* `count` holds the capacity of `versions` on entry. On return it is the number of components, which may be
- * more than were copied; with none it is 0 and the call fails. `refresh` asks the device anew. */
+ * more than were copied; with none it is 0 and the call fails. `refresh` asks the device anew. A device that
+ * does not answer keeps the list that was known before: the call gives that one, within one question's wait,
+ * and leaves the last error 75. (Reading the last error clears it, so a host that wants to tell reads it
+ * before the call too.) */
 VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion* versions, uint64_t* count,
                                           uint8_t refresh);
 

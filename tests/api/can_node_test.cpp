@@ -4,6 +4,7 @@
 #include "catalogue/device_records.h"
 #include "messages/message_fields.h"
 #include "sim/bootloader/flash.h"
+#include "sim/topics/traffic.h"
 #include "sim/topics/versions.h"
 #include "tests/api/api_fixture.h"
 #include "tests/support/test_paths.h"
@@ -23,6 +24,9 @@ protected:
         ApiTest::SetUp();
         parent = Open();
         ASSERT_EQ(vyrdaxSetContext(parent), 1);
+        // The open switches traffic on with a command that has no answer, and until that has reached the
+        // device it passes on nothing that it hears: frames put on the bus before then are lost.
+        ASSERT_TRUE(Eventually([&] { return simulation->Get<sim::Traffic>()->IsOn(); }));
     }
     void TearDown() override {
         vyrdaxSetContext(0);

@@ -462,13 +462,15 @@ TEST_F(DeviceOperations, SilenceAndARefusalAreFailuresThatLeaveOutputsAlone) {
 }
 
 // Every question that goes unanswered says so in the calling thread's last error, unless the operation
-// names a reason of its own; a refusal is the device's answer and leaves none.
+// names a reason of its own; a refusal is the device's answer and leaves none. Nothing can be asked of or
+// sent to a closed device, and every call that tries says so. The rows without a command expect no answer.
 TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError) {
     struct Row {
         const char* name;
-        sim::CommandCode command;
+        std::optional<sim::CommandCode> command;
         std::function<int()> call;
         Error reason = Error::DeviceNotResponding;
+        Error reason_when_closed = Error::DeviceNotResponding;
     };
     DaxClockTime time{.day = 1, .month = 1};
     uint8_t sector[DAX_SECTOR_SIZE] = {};
@@ -481,6 +483,8 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
     uint8_t status = 0;
     uint8_t block[4096];
     int32_t size = sizeof block;
+    uint64_t ticks = 0;
+    const DaxRawCommand raw{.command = static_cast<uint8_t>(Command::HardwareVersion)};
     const bool extended_read = simulation->Port().UsesExtendedSettingsRead();
     const Row rows[] = {
         {"GetRTC", ExtendedCommand::RtcRead, [&] { return vyrdaxGetRTC(handle, &time); }},
@@ -500,14 +504,15 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
         {"UartGetBaudrate", ExtendedCommand::UartBaudRate,
          [&] { return vyrdaxUartGetBaudrate(handle, 0, &word); }},
         {"RequestEnterSleepMode", ExtendedCommand::Sleep,
-         [&] { return vyrdaxRequestEnterSleepMode(handle, 1, 2); }, Error::SendFailed},
+         [&] { return vyrdaxRequestEnterSleepMode(handle, 1, 2); }, Error::SendFailed, Error::SendFailed},
         {"GetTextApi", ExtendedCommand::TextRead,
          [&] { return vyrdaxGetTextApi(handle, text, sizeof text, &word, 0); }},
         {"SendTextApi", ExtendedCommand::TextSend, [&] { return vyrdaxSendTextApi(handle, "ver", 3); }},
         {"GenericAPISendCommand", ExtendedCommand::GenericSend,
          [&] { return vyrdaxGenericAPISendCommand(handle, 1, 0, 0x21, sector, 1, &status); }},
         {"SetActiveSerialNumber", ExtendedCommand::SetActiveSerialNumber,
-         [&] { return int{vyrdaxSetActiveSerialNumber(handle, 5)}; }},
+         [&] { return int{vyrdaxSetActiveSerialNumber(handle, 5)}; }, Error::DeviceNotResponding,
+         Error::SendFailed},
         {"IsDeviceFeatureSupported", ExtendedCommand::FeatureList,
          [&] { return vyrdaxIsDeviceFeatureSupported(handle, 1, &word); }},
         {"GetConfiguration", extended_read ? Command::ReadSettingsExtended : Command::ReadSettings,
@@ -517,16 +522,34 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
         {"SetBitRate", Command::WriteSettings,
          [&] { return vyrdaxSetBitRate(handle, 250'000, DAX_NETWORK_HS_CAN); },
          Error::ConfigurationSendFailed},
+        {"ReceiveHWTimeResponse", Command::Time,
+         [&] {
+             vyrdaxSendHWTimeRequest(handle, 0);
+             LastError(handle);  // which the wait must set again
+             return vyrdaxReceiveHWTimeResponse(handle, &ticks, 500);
+         }},
+        {"SendHWTimeRequest", std::nullopt, [&] { return vyrdaxSendHWTimeRequest(handle, 0); }},
+        {"SendRawCmds", std::nullopt, [&] { return vyrdaxSendRawCmds(handle, &raw); }},
+        {"EnableNetworkComEx", std::nullopt,
+         [&] { return vyrdaxEnableNetworkComEx(handle, 1, DAX_NETWORK_HS_CAN); }},
+        {"SetCANParameters", std::nullopt,
+         [&] { return vyrdaxSetCANParameters(handle, DAX_NETWORK_HS_CAN, 4, 13, 2, 1, 1); }},
+        {"DownloadISO15765_2_TXScript", std::nullopt,
+         [&] { return vyrdaxDownloadISO15765_2_TXScript(handle); }},
     };
     Hardware()->voltage_monitor = true;
     EXPECT_EQ(LastError(handle), std::nullopt);  // an open that was answered throughout leaves nothing
 
     clock.SetPatience(20ms);
     for (const Row& row : rows) {
-        const auto answer = simulation->Get<sim::Application>()->On(row.command, [](const sim::Request&) {});
+        if (!row.command) {
+            EXPECT_EQ(row.call(), 1) << row.name;  // sent, with no answer to wait for
+            continue;
+        }
+        const auto answer = simulation->Get<sim::Application>()->On(*row.command, [](const sim::Request&) {});
         EXPECT_EQ(row.call(), 0) << row.name;
         EXPECT_EQ(LastError(handle), row.reason) << row.name;
-        simulation->Get<sim::Application>()->On(row.command, answer);
+        simulation->Get<sim::Application>()->On(*row.command, answer);
     }
 
     Refuse(ExtendedCommand::ScriptStop);
@@ -535,8 +558,61 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
 
     int32_t errors = 0;
     ASSERT_EQ(vyrdaxClosePort(handle, &errors), 1);
-    EXPECT_EQ(vyrdaxScriptReadAppSignal(handle, 1, &value), 0);  // nothing can be asked of a closed device
-    EXPECT_EQ(LastError(handle), Error::DeviceNotResponding);
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.call(), 0) << row.name << " on a closed device";
+        EXPECT_EQ(LastError(handle), row.reason_when_closed) << row.name << " on a closed device";
+    }
+}
+
+// The calls that ask the device for its versions anew give what it said before when it does not answer, with
+// the reason, and wait for one question only: a device that is silent to one is asked nothing more.
+TEST_F(DeviceOperations, AVersionRefreshThatGetsNoAnswerGivesWhatWasKnownAndWaitsOnce) {
+    const sim::CommandCode questions[] = {Command::SlaveVersions, Command::ModuleVersions,
+                                          ExtendedCommand::ComponentVersions};
+    const auto asked = [&] {
+        size_t count = 0;
+        for (const sim::CommandCode question : questions)
+            count += simulation->Get<sim::Application>()->Count(question);
+        return count;
+    };
+    const auto bytes = [](const auto* first, const auto* end) {
+        return Bytes(reinterpret_cast<const uint8_t*>(first), reinterpret_cast<const uint8_t*>(end));
+    };
+    const std::function<Bytes()> reads[] = {
+        [&] {
+            DaxComponentVersion versions[16] = {};
+            uint64_t count = std::size(versions);
+            EXPECT_EQ(vyrdaxGetComponentVersions(handle, versions, &count, 1), 1);
+            return bytes(versions, versions + std::min<uint64_t>(count, std::size(versions)));
+        },
+        [&] {
+            DaxFirmwareInfo info{};
+            EXPECT_EQ(vyrdaxGetHWFirmwareInfo(handle, &info), 1);
+            return bytes(&info, &info + 1);
+        },
+    };
+    std::vector<Bytes> known;
+    for (const auto& read : reads) known.push_back(read());
+    EXPECT_GT(known.front().size(), 0u);
+    EXPECT_EQ(LastError(handle), std::nullopt);
+
+    for (const sim::CommandCode question : questions) simulation->Get<sim::Application>()->Ignore(question);
+    clock.SetPatience(20ms);
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        const size_t before = asked();
+        EXPECT_EQ(reads[i](), known[i]) << i;
+        EXPECT_EQ(LastError(handle), Error::DeviceNotResponding) << i;
+        EXPECT_EQ(asked() - before, 1u) << i;
+    }
+
+    int32_t errors = 0;
+    ASSERT_EQ(vyrdaxClosePort(handle, &errors), 1);
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        const size_t before = asked();
+        EXPECT_EQ(reads[i](), known[i]) << i << " on a closed device";
+        EXPECT_EQ(LastError(handle), Error::DeviceNotResponding) << i << " on a closed device";
+        EXPECT_EQ(asked(), before) << i << " on a closed device";
+    }
 }
 
 TEST_F(DeviceOperations, APhyImageIsFlashedWithinItsSizeAndRaisesTheVersion) {

@@ -16,6 +16,8 @@ public:
     bool Open() override { return SetOpen(true), true; }
     void Close() override { SetOpen(false); }
     bool Purge() override { return ++purges, true; }
+    // Waits for nothing: what is lined up has come.
+    bool WaitForData(Milliseconds) override { return !reads.empty(); }
 
     std::optional<size_t> Read(MutableByteView buffer) override {
         if (reads.empty()) return 0;

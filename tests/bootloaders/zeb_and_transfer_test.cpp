@@ -384,6 +384,11 @@ TEST_F(Talmo3, NothingIsErasedForAnOldBootloaderOrAnUnusableImage) {
 
 using ImageFlasher = BootloaderTest;
 
+// The response with the payload of `response`, under another kind.
+Bytes OfKind(uint16_t kind, ByteView response) {
+    return ByteWriter().Append(response.first(4)).U16Le(kind).Append(response.subspan(6)).Take();
+}
+
 TEST_F(ImageFlasher, AnEraseIsCappedShowsItsProgressAndEndsInTime) {
     Rig rig(simulator, "Talmo3");
     DeviceImageFlasher flasher(rig.bench.transport, &rig.bench);
@@ -398,20 +403,43 @@ TEST_F(ImageFlasher, AnEraseIsCappedShowsItsProgressAndEndsInTime) {
               45010ms);
 }
 
-TEST(ResponseStream, FindsResponsesAmongStrayBytesAndBoundsThem) {
+TEST_F(ImageFlasher, TakesOnlyTheAnswersThatFollowTheRequest) {
+    Bench bench(simulator, "Talmo3");
+    ScriptedDevice device;
+    DeviceImageFlasher flasher(device, &bench);
+    const Bytes done = EncodeResult(ExtendedCommand::ImageTransfer, CommandStatus::Done);
+    // The outcome of another command; one in a response of no known kind; an answer cut short, and its rest
+    // after the next request.
+    device.answers = {EncodeResult(ExtendedCommand::Restart, CommandStatus::Done), OfKind(0x10F0, done),
+                      Bytes(done.begin(), done.begin() + 7), Bytes(done.begin() + 7, done.end()), done};
+    for (const bool committed : {false, false, false, false, true})
+        EXPECT_EQ(flasher.CommitImage({kTalmo3Zchip}), committed);
+}
+
+TEST(ResponseStream, FindsResponsesOfAKindAmongStrayBytesAndBoundsThem) {
+    constexpr auto kExtended = ResponseKind::Extended;
     const Bytes done = EncodeResult(ExtendedCommand::ImageTransfer, CommandStatus::Done);
     const Bytes stray = {1, 0xAA, 0xAA, 0x0C, 0, 0, 0xAA, 0x0C, 5, 0};
     const Bytes traffic = ByteWriter().U8(0xAA).U8(0x0C).U16Le(20).U16Le(0x10).Fill(14).Take();
+    const Bytes reply = EncodeReply(Command::Identity, Bytes(8));
     ResponseStream stream;
-    stream.Feed(ByteWriter().Append(stray).Append(traffic).Append(done).View());
-    EXPECT_EQ(stream.ExtractFrame(), Bytes(done.begin() + 6, done.end()));
+    stream.Feed(ByteWriter()
+                    .Append(stray)
+                    .Append(traffic)
+                    .Append(OfKind(0x10F0, done))
+                    .Append(reply)
+                    .Append(done)
+                    .View());
+    EXPECT_EQ(stream.ExtractFrame(kExtended), Bytes(done.begin() + 6, done.end()));
+    stream.Feed(reply);
+    EXPECT_EQ(stream.ExtractFrame(ResponseKind::Reply), Bytes(reply.begin() + 6, reply.end()));
 
     const Bytes oversize = EncodeReply(ExtendedCommand::ImageTransfer, Bytes(3000));
     stream.Feed(ByteView(oversize).first(2500));
-    EXPECT_EQ(stream.ExtractFrame(), std::nullopt);
+    EXPECT_EQ(stream.ExtractFrame(kExtended), std::nullopt);
     stream.Feed(ByteView(oversize).subspan(2500));
-    EXPECT_EQ(stream.ExtractFrame().value().size(), ResponseStream::kMaxPayload);
-    EXPECT_EQ(stream.ExtractFrame(), std::nullopt);
+    EXPECT_EQ(stream.ExtractFrame(kExtended).value().size(), ResponseStream::kMaxPayload);
+    EXPECT_EQ(stream.ExtractFrame(kExtended), std::nullopt);
 }
 
 }  // namespace

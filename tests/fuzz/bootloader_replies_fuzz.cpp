@@ -23,7 +23,7 @@ void FindResponses(const std::vector<ByteView>& pieces) {
     ResponseStream stream;
     for (const ByteView piece : pieces) {
         stream.Feed(piece);
-        while (const auto response = stream.ExtractFrame())
+        while (const auto response = stream.ExtractFrame(ResponseKind::Extended))
             fuzz::Require(response->size() <= ResponseStream::kMaxPayload);
     }
 }

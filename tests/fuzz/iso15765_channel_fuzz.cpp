@@ -7,8 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "protocols/iso15765/channel.h"
@@ -21,22 +23,38 @@ using namespace iso15765;
 
 constexpr uint32_t kToNode = 0x10000123;
 constexpr uint32_t kFromNode = 0x123;
-// Longer than this, a wait of the channel's is cut short: the flow-control time-out runs out too.
-constexpr Milliseconds kLongestWait = 10ms;
 // How long the harness waits for the loops to do what they must before it takes them for stuck.
 constexpr std::chrono::seconds kStuck{5};
+// How long a sender waits for the node's flow control.
+constexpr Milliseconds kFlowControlDeadline = 5s;
+// Later than every time-out that the harness gives.
+constexpr Milliseconds kBeyondEveryTimeout = 30s;
 
-class ShortClock final : public Clock {
+// Now moves only by Move. Waits last a thousandth of their time-outs, so that a thread that waits sees a move
+// soon, while the deadlines keep their order.
+class MovableClock final : public Clock {
 public:
+    static constexpr int kShortening = 1000;
+
+    TimePoint Now() override { return TimePoint(Duration(now_.load())); }
     void Sleep(Duration) override { std::this_thread::yield(); }
-    Duration Limit(Duration timeout) override { return std::min<Duration>(timeout, kLongestWait); }
+    Duration Limit(Duration timeout) override { return timeout / kShortening; }
+    void Move(Duration by) { now_ += (by / kShortening).count(); }
+
+private:
+    std::atomic<Duration::rep> now_ = 0;
 };
+
+MovableClock& TheClock() {
+    static MovableClock clock;
+    return clock;
+}
 
 // What the channel must have made of the frames under its receive identifier, in the order they came.
 struct Reception {
     Bytes buffer;
     size_t expected = 0;
-    uint8_t next = 0;
+    size_t consecutive = 0;  // taken since the first frame
     bool idle = true;
     bool complete = false;
     size_t first_frames = 0;  // each asks for one clearance
@@ -54,15 +72,16 @@ struct Reception {
                 if (length <= kSingleFrameMax) return;
                 expected = length;
                 buffer.assign(frame.begin() + 2, frame.end());
-                next = 1;
+                consecutive = 0;
                 idle = complete = false;
                 ++first_frames;
                 return;
             }
             case 2:
                 if (idle) return;
-                if (low != next) return Abandon();
-                next = (next + 1) & 0x0F;
+                // Numbered 1 to 15, then 0 to 15 again.
+                if (low != (consecutive + 1) % 16) return Abandon();
+                ++consecutive;
                 for (size_t i = 1; i < frame.size() && buffer.size() < expected; ++i)
                     buffer.push_back(frame[i]);
                 idle = complete = buffer.size() == expected;
@@ -80,6 +99,15 @@ struct Reception {
         buffer.clear();
         complete = false;
     }
+};
+
+// How the node answers the first frame of a message: after `delay`, with the flow control `answer` if any.
+struct Answer {
+    std::optional<FrameBytes> answer;
+    Milliseconds delay{0};
+
+    bool Clears() const { return answer && (*answer)[0] == 0x30 && (*answer)[1] == 0 && (*answer)[2] == 0; }
+    bool InTime() const { return delay < kFlowControlDeadline; }
 };
 
 // The far end of the pipe: it hands over one batch of frames per read, answers the channel's first frame with
@@ -101,6 +129,8 @@ public:
             held_ = std::move(batches_.front());
             batches_.pop_front();
             handed_at_ = reads_;
+            // The node's last answer is on its way: a message that it does not clear in time times out.
+            if (batches_.empty() && std::exchange(time_out_, false)) TheClock().Move(kBeyondEveryTimeout);
         }
         changed_.notify_all();
         return true;
@@ -122,13 +152,14 @@ public:
         batches_.push_back(std::move(batch));
     }
 
-    // The next message that the channel is to send, and the flow control that its first frame gets, if any.
-    void Expect(const Bytes& message, std::optional<FrameBytes> answer) {
+    // The next message that the channel is to send, and how the node answers its first frame.
+    void Expect(const Bytes& message, const Answer& answer) {
         const std::lock_guard lock(mutex_);
         message_ = message;
         carried_.clear();
         answer_ = answer;
         answered_ = false;
+        cleared_ = false;
     }
     // Whether the first frame was answered. Asked once the transmit has returned, when nothing more of its
     // message goes out.
@@ -159,13 +190,21 @@ private:
                 carried_.assign(frame.begin() + 2, frame.end());
                 sequence_ = kFirstSequenceNumber;
                 if (answer_ && !answered_) {
-                    batches_.push_back({MakeFrame(kFromNode, *answer_)});
+                    // The node's time passes, then comes a read with nothing, after which the channel has
+                    // judged its deadline, and then the answer.
+                    TheClock().Move(answer_->delay);
+                    batches_.push_back({});
+                    if (answer_->answer) batches_.push_back({MakeFrame(kFromNode, *answer_->answer)});
+                    cleared_ = answer_->Clears() && answer_->InTime();
+                    time_out_ = !cleared_;
                     answered_ = true;
                 }
                 return;
             case FrameType::Consecutive: {
-                // Only behind a first frame, in turn, and no further than the message goes.
+                // Only behind a first frame that was cleared in time, in turn, and no further than the
+                // message goes.
                 fuzz::Require(!carried_.empty() && carried_.size() < message_.size());
+                fuzz::Require(cleared_);
                 fuzz::Require(LowNibble(frame[0]) == sequence_);
                 sequence_ = LowNibble(sequence_ + 1);
                 const size_t count = std::min(message_.size() - carried_.size(), kConsecutiveFrameData);
@@ -192,8 +231,10 @@ private:
     size_t reads_ = 0;
     size_t handed_at_ = 0;
     Bytes message_;
-    std::optional<FrameBytes> answer_;
+    std::optional<Answer> answer_;
     bool answered_ = false;
+    bool cleared_ = false;  // the message's first frame, in time
+    bool time_out_ = false;
     Bytes carried_;
     uint8_t sequence_ = 0;
     size_t whole_ = 0;
@@ -215,7 +256,7 @@ public:
     Run() { fuzz::Require(channel_.Open()); }
 
     void Step(ByteReader& input) {
-        switch (Next(input) % 6) {
+        switch (Next(input) % 7) {
             case 0:
                 return Deliver(input);
             case 1:
@@ -228,11 +269,13 @@ public:
                 channel_.Purge();
                 reception_.Forget();
                 return;
-            default:
+            case 5:
                 channel_.Close();
                 reception_.Forget();
                 fuzz::Require(channel_.Open());
                 return;
+            default:
+                return DeliverMessage(input);
         }
     }
 
@@ -253,26 +296,62 @@ private:
 
     void TransmitShort(ByteReader& input) {
         const Bytes message = Filled(Next(input) % (kSingleFrameMax + 1));
-        pipe_.Expect(message, std::nullopt);
+        pipe_.Expect(message, {});
         fuzz::Require(channel_.Transmit(message, 0ms));
         ++whole_;
     }
 
-    // A message of up to 4200 bytes, the flow control that the node answers with, if any, and the time the
-    // owner gives it.
+    // The frames of a message of up to 4095 bytes in turn, in reads of up to 24 frames; one of them may
+    // carry another sequence number.
+    void DeliverMessage(ByteReader& input) {
+        const size_t length = input.U16Le().value_or(0) % (kMaxMessageLength - kSingleFrameMax) + 8;
+        const size_t per_read = Next(input) % 24 + 1;
+        const uint8_t fault = Next(input);
+        const uint8_t wrong = LowNibble(Next(input));
+        const Bytes message = Filled(length);
+        std::vector<FrameBytes> frames = {FirstFrame(length, message)};
+        for (size_t at = kFirstFrameData; at < length; at += kConsecutiveFrameData) {
+            frames.push_back(ConsecutiveFrame(
+                static_cast<uint8_t>(frames.size()),
+                ByteView(message).subspan(at, std::min(kConsecutiveFrameData, length - at))));
+        }
+        if (!(fault & 0x80)) {
+            FrameBytes& frame = frames[1 + fault % (frames.size() - 1)];
+            frame[0] = static_cast<uint8_t>(0x20 | wrong);
+        }
+        for (size_t first = 0; first < frames.size(); first += per_read) {
+            std::vector<DaxMessage> batch;
+            for (size_t i = first; i < std::min(first + per_read, frames.size()); ++i) {
+                batch.push_back(MakeFrame(kFromNode, frames[i]));
+                reception_.Take(frames[i]);
+            }
+            pipe_.Deliver(std::move(batch));
+        }
+    }
+
+    // A message of up to 4200 bytes, the flow control that the node answers with, if any, how long it takes,
+    // and the time that the owner gives the message: none, or up to 20 s.
     void TransmitLong(ByteReader& input) {
         const size_t length = (input.U16Le().value_or(0) % (kMaxMessageLength + 105 - 8)) + 8;
         const uint8_t status = Next(input);
         const FrameBytes answer = {static_cast<uint8_t>(0x30 | LowNibble(status)), Next(input), Next(input)};
-        const bool answers = !(status & 0x80);
-        const Milliseconds timeout = Next(input) & 1 ? kLongestWait : 0ms;
+        const Answer node{.answer = status & 0x80 ? std::nullopt : std::optional(answer),
+                          .delay = Next(input) * 40ms};
+        const Milliseconds timeout = Next(input) * 80ms;
         const Bytes message = Filled(length);
-        pipe_.Expect(message, answers ? std::optional(answer) : std::nullopt);
-        const bool sent = channel_.Transmit(message, timeout);
+        pipe_.Expect(message, node);
+        // A message that the node clears in time goes, and time moves beyond the time-out of any other: a
+        // sender that still waits after kStuck is stuck.
+        auto transmit = std::async(std::launch::async, [&] { return channel_.Transmit(message, timeout); });
+        fuzz::Require(transmit.wait_for(kStuck) == std::future_status::ready);
+        const bool sent = transmit.get();
         const bool answered = pipe_.Answered();
         if (length > kMaxMessageLength) fuzz::Require(!sent && !answered);
+        // A clearance in time, while the owner still waits, lets the message go; no other answer does.
+        if (length <= kMaxMessageLength && node.Clears() && node.InTime() && timeout > node.delay)
+            fuzz::Require(sent);
         if (!sent) return;
-        fuzz::Require(answered && answer[0] == 0x30 && answer[1] == 0 && answer[2] == 0);
+        fuzz::Require(answered && node.Clears() && node.InTime());
         ++whole_;
     }
 
@@ -309,8 +388,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vyrdax;
-    static ShortClock clock;
-    static const bool replaced = (ReplaceClock(&clock), true);
+    static const bool replaced = (ReplaceClock(&TheClock()), true);
     (void)replaced;
     constexpr size_t kMostSteps = 64;
     ByteReader input({data, size});

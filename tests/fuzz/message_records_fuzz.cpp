@@ -1,6 +1,8 @@
 // The records that a host hands over for transmitting, and those that a device turns into frames, with any
 // flags, counts and protocol: a record that the transmit check passes is encoded into one frame, which cuts
-// and decodes into the same record, and the encoder reads no byte beyond those that the counts promise.
+// and decodes into the same record, and the encoder reads no byte beyond those that the counts promise. The
+// decoder takes a record only whole: cut short anywhere, with a byte more, or with counts that promise other
+// bytes than those that follow, it is refused, also in a frame that is sound as a frame.
 //
 // What a frame carries: every field but the host's time, the kinds of time and the reserved bytes. A device
 // sends its hardware time as well. Transmitted, the network id is the channel's, a protocol of 0 becomes the
@@ -28,7 +30,8 @@ struct Case {
     bool transmit = false;
     TransmitFormat format;
     DaxMessage record{};
-    ByteView fill;  // what the payload is made of
+    ByteView fill;      // what the payload is made of
+    uint8_t extra = 0;  // a byte too many behind a record
 };
 
 // The bytes that the record's counts promise when it has a pointer.
@@ -67,17 +70,86 @@ Expected Expect(const DaxMessage& sent, ByteView payload, const Case& run) {
     return expected;
 }
 
-// The one frame in `bytes`, cut as the other side cuts it.
-DaxMessage CutAndDecode(Direction direction, ByteView bytes, FrameSplitter& splitter) {
+// The one frame in `bytes`, cut as the other side cuts it: the record's bytes.
+ByteView Cut(ByteView bytes, FrameSplitter& splitter) {
     splitter.Feed(bytes);
     const auto frame = splitter.Next();
     fuzz::Require(frame && frame->kind == Frame::Kind::Message);
     fuzz::Require(!splitter.Next() && splitter.Pending() == 0);
     const StreamDamage damage = splitter.TakeDamage();
     fuzz::Require(!damage.framing && !damage.checksum);
+    return frame->data;
+}
+
+DaxMessage Decode(Direction direction, ByteView data) {
     DaxMessage decoded;
-    fuzz::Require(DecodeMessage(direction, frame->data, decoded));
+    fuzz::Require(DecodeMessage(direction, data, decoded));
     return decoded;
+}
+
+// Where a record's bytes begin in its frame, and whether a checksum and an end byte follow them.
+struct Framing {
+    Direction direction;
+    size_t header_size;
+    bool trailer;
+};
+
+// A sound frame of the same kind around other record bytes.
+Bytes Reframe(ByteView frame, const Framing& framing, ByteView data) {
+    Bytes out(frame.begin(), frame.begin() + static_cast<ptrdiff_t>(framing.header_size));
+    out.insert(out.end(), data.begin(), data.end());
+    if (framing.trailer) out.resize(out.size() + kMessageTrailerSize);
+    // A command's length field counts one more than its frame.
+    const size_t field = out.size() + (framing.direction == Direction::ToDevice ? 1 : 0);
+    out[2] = static_cast<uint8_t>(field);
+    out[3] = static_cast<uint8_t>(field >> 8);
+    if (framing.trailer) {
+        out[out.size() - 2] = FrameChecksum(ByteView(out).subspan(1, out.size() - 1 - kMessageTrailerSize));
+        out.back() = kMessageEnd;
+    }
+    return out;
+}
+
+// The record bytes in a sound frame, which the splitter must hand over as they are and the decoder refuse.
+void RequireRefused(ByteView frame, const Framing& framing, ByteView data) {
+    FrameSplitter splitter(framing.direction);
+    const ByteView cut = Cut(Reframe(frame, framing, data), splitter);
+    fuzz::Require(std::ranges::equal(cut, data));
+    DaxMessage decoded;
+    fuzz::Require(!DecodeMessage(framing.direction, cut, decoded));
+}
+
+// Every record that is cut short or has a byte more than its header says, or whose counts promise a long
+// payload of another length than the one that follows, or more than the eight data bytes.
+void RequireOnlyWhole(ByteView frame, const Framing& framing, ByteView data, const DaxMessage& decoded,
+                      uint8_t extra) {
+    DaxMessage refused;
+    for (size_t size = 0; size < data.size(); ++size)
+        fuzz::Require(!DecodeMessage(framing.direction, data.first(size), refused));
+    RequireRefused(frame, framing, data.first(data.size() - 1));
+    Bytes longer(data.begin(), data.end());
+    longer.push_back(extra);
+    RequireRefused(frame, framing, longer);
+
+    // The header and data counts of the body, which follows the device's time.
+    const size_t counts = (framing.direction == Direction::ToHost ? sizeof(uint64_t) : 0) + 14;
+    const auto promise = [&](uint8_t header_count, uint8_t data_count) {
+        Bytes changed(data.begin(), data.end());
+        changed[counts] = header_count;
+        changed[counts + 1] = data_count;
+        RequireRefused(frame, framing, changed);
+    };
+    const uint8_t header_count = data[counts];
+    if (decoded.hasExtraData == 0) return promise(header_count, kShortData + 1);
+    const size_t carried = LongPayload(decoded).size();
+    for (const size_t length : {carried - 1, carried + 1}) {
+        // A CAN FD record keeps its header count for the identifier's bytes.
+        if (decoded.protocol == DAX_PROTOCOL_CAN_FD) {
+            promise(header_count, static_cast<uint8_t>(length));
+        } else {
+            promise(static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length));
+        }
+    }
 }
 
 void RequireSame(DaxMessage decoded, const Expected& expected) {
@@ -126,16 +198,25 @@ void Run(const Case& run) {
         fuzz::Require(EncodeTransmit(record, run.format, short_room) == 0);
         fuzz::Require(std::ranges::count(short_room, 0xA5) == std::ssize(short_room));
 
+        const ByteView sent = ByteView(frame).first(size);
         FrameSplitter splitter(Direction::ToDevice);
-        RequireSame(CutAndDecode(Direction::ToDevice, ByteView(frame).first(size), splitter), expected);
+        const ByteView data = Cut(sent, splitter);
+        const DaxMessage decoded = Decode(Direction::ToDevice, data);
+        RequireSame(decoded, expected);
+        RequireOnlyWhole(sent, {Direction::ToDevice, kLongCommandHeaderSize, run.format.checksum}, data,
+                         decoded, run.extra);
         return;
     }
     // Appended behind what is there already.
     Bytes stream = {kMessageEnd};
     AppendReceived(record, stream);
     fuzz::Require(stream.size() > 1 && stream.front() == kMessageEnd);
+    const ByteView received = ByteView(stream).subspan(1);
     FrameSplitter splitter(Direction::ToHost);
-    RequireSame(CutAndDecode(Direction::ToHost, ByteView(stream).subspan(1), splitter), expected);
+    const ByteView data = Cut(received, splitter);
+    const DaxMessage decoded = Decode(Direction::ToHost, data);
+    RequireSame(decoded, expected);
+    RequireOnlyWhole(received, {Direction::ToHost, kResponseHeaderSize, true}, data, decoded, run.extra);
 }
 
 // The first byte holds the switches, the next three the network's protocol and id, then come the record's
@@ -155,6 +236,7 @@ std::optional<Case> Parse(ByteView input) {
     std::memcpy(&pointer, record->data() + offsetof(DaxMessage, extraData), sizeof pointer);
     run.record.extraData = pointer != 0 ? &run.record.data[0] : nullptr;  // replaced before it is read
     run.fill = reader.Rest();
+    run.extra = run.fill.empty() ? 0 : run.fill.back();
     return run;
 }
 

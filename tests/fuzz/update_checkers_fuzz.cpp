@@ -1,7 +1,8 @@
 // What a device reports of itself (its serial text, board, bootloader version and components) through the
 // update checkers, with the library's development bundle loaded, and the image lookups of the chips that it
-// names. An answer is given only for a chip whose image version the checker gives as well, and a device that
-// runs exactly the versions that the library holds needs no update of the chips that it reported.
+// names. An answer is given only for a chip whose image version the checker gives as well; a device that runs
+// exactly the versions that the library holds needs no update of the chips that it reported, and one that
+// runs any other version of them needs an update of each.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -88,6 +89,18 @@ void LookUpImages(const Report& report) {
     }
 }
 
+// A version of two parts, neither 0.0 nor 255.255 (a device's marks of none), that differs from the image's:
+// the one that the device reported, where it is such a version.
+uint32_t OtherVersion(const ChipVersionEntry& reported, uint32_t image) {
+    const auto usable = [&](uint32_t version) {
+        return version != image && version != 0 && version != kNoVersionWord;
+    };
+    for (const uint32_t version : {reported.version & 0xFFFF, image ^ 1, image ^ 2}) {
+        if (usable(version)) return version;
+    }
+    return image ^ 3;
+}
+
 void Check(Report& report) {
     const std::string folder = GetFirmwareImageFolder().value_or("");
     const auto checker = CreateUpdateChecker(folder, report.device);
@@ -98,21 +111,33 @@ void Check(Report& report) {
     // A composite child answers under 0.
     for (const auto& [chip, needed] : answer) fuzz::Require(chip == 0 || images.contains(chip));
 
-    // The same device, running what the library holds for each chip that it reported.
-    for (ChipVersionEntry& entry : report.running) {
-        const auto image = images.find(entry.chip_id);
-        if (image == images.end()) continue;
-        entry.valid = 1;
-        entry.version = image->second.version;
-    }
-    report.device.running = report.running;
-    const auto current = CreateUpdateChecker(folder, report.device);
-    fuzz::Require(current != nullptr && current->GetImageVersions() == images);
-    for (const auto& [chip, needed] : current->CheckForUpdates(/*ask=*/false)) {
+    // The same device, running what the library holds for each chip that it reported, and then running
+    // something else.
+    const std::vector<ChipVersionEntry> reported = report.running;
+    const auto rerun = [&](auto version_of) {
+        report.running = reported;
+        for (ChipVersionEntry& entry : report.running) {
+            const auto image = images.find(entry.chip_id);
+            if (image == images.end()) continue;
+            entry.valid = 1;
+            entry.version = version_of(entry, image->second.version);
+        }
+        report.device.running = report.running;
+        auto rerun_checker = CreateUpdateChecker(folder, report.device);
+        fuzz::Require(rerun_checker != nullptr && rerun_checker->GetImageVersions() == images);
+        return rerun_checker->CheckForUpdates(/*ask=*/false);
+    };
+    for (const auto& [chip, needed] : rerun([](const ChipVersionEntry&, uint32_t image) { return image; })) {
         const ChipVersionEntry* running = FindChipVersion(report.running, chip);
         if (chip == 0 || running == nullptr) continue;
         // 255.255 marks no version; such an image is always flashed.
         fuzz::Require(!needed || running->version == kNoVersionWord);
+    }
+    for (const auto& [chip, needed] : rerun(OtherVersion)) {
+        const ChipVersionEntry* running = FindChipVersion(report.running, chip);
+        if (chip == 0 || running == nullptr) continue;
+        // 0.0 is the version of an image that the library could not read.
+        fuzz::Require(needed || images.at(chip).version == 0);
     }
 }
 

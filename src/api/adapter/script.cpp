@@ -79,7 +79,7 @@ bool CDaxBaseOvercvyrDravik::ISO15765_DisableNetworks() {
 }
 
 bool CDaxBaseOvercvyrDravik::DownloadISO15765_2_TXScript() {
-    return vyrdax::DownloadISO15765_2_TXScript(*driver_) == TxScriptSwitch::SwitchedOn;
+    return CheckLink(__func__) && vyrdax::DownloadISO15765_2_TXScript(*driver_) == TxScriptSwitch::SwitchedOn;
 }
 
 bool CDaxBaseOvercvyrDravik::ClearISO15765_2_TxScript() {

@@ -25,7 +25,7 @@ uint32_t CDaxBaseOvercvyrDravik::GetCANControllerClockFrequency(NetworkId networ
 }
 
 bool CDaxBaseOvercvyrDravik::SetCANParameters(NetworkId network, const CanTiming& timing) {
-    return vyrdax::SetCANParameters(*driver_, network, timing);
+    return CheckLink(__func__) && vyrdax::SetCANParameters(*driver_, network, timing);
 }
 
 bool CDaxBaseOvercvyrDravik::SetCANParametersPhilipsSJA1000(NetworkId network, uint32_t clock_hz,

@@ -79,7 +79,10 @@ bool CDaxBaseOvercvyrDravik::SendHWTimeRequest() {
 }
 
 std::optional<uint64_t> CDaxBaseOvercvyrDravik::ReceiveHWTimeResponse(Milliseconds timeout) {
-    return driver_->Time().ReceiveHWTimeResponse(timeout);
+    if (!CheckLink(__func__)) return std::nullopt;
+    const auto ticks = driver_->Time().ReceiveHWTimeResponse(timeout);
+    if (!ticks) driver_->SetLastAPIError(Error::DeviceNotResponding);
+    return ticks;
 }
 
 }  // namespace vyrdax

@@ -79,7 +79,9 @@ std::optional<Bytes> Talmo2CoreFlasher::WaitReply(Milliseconds timeout) {
     std::optional<Bytes> accepted;
     ReadUntil(&device_, timeout, [&](uint8_t byte) {
         ByteReader reply(received.U8(byte).View());
-        const auto code = reply.Skip(1).U8();
+        // Anything but a reply's start byte ends the wait: the reply, if any, is not a reply to this request.
+        if (reply.U8() != kBootFrameStart) return true;
+        const auto code = reply.U8();
         const auto length = reply.U16Le();
         if (length > kMaxReplyData) return true;
         const auto data = reply.Take(length.value_or(0));

@@ -27,6 +27,7 @@ bool DeviceImageFlasher::Send(Operation operation, ImageSlot slot, uint32_t valu
                               uint32_t offset) {
     ByteWriter data;
     data.U32Le(slot.chip_id).U8(static_cast<uint8_t>(operation)).U8(slot.index).U32Le(offset).U32Le(value);
+    responses_.Clear();
     return transport_.Write(EncodeCommand(ExtendedCommand::ImageTransfer, data.Append(payload).View()));
 }
 
@@ -47,12 +48,14 @@ bool DeviceImageFlasher::Receive(const Deadline& deadline) {
 std::optional<DeviceImageFlasher::Answer> DeviceImageFlasher::ReadResponses(const Deadline& deadline) {
     if (!Receive(deadline)) return std::nullopt;
     Answer answer;
-    while (const auto payload = responses_.ExtractFrame()) {
+    while (const auto payload = responses_.ExtractFrame(ResponseKind::Extended)) {
         ByteReader reader(*payload);
         const ExtendedCommand command{reader.U16Le().value_or(0)};
         if (command == ExtendedCommand::Result) {
-            const auto status = reader.Skip(4).U32Le();
-            if (!status) continue;
+            // The outcome of another command says nothing of the transfer.
+            const auto of = reader.Skip(2).U16Le();
+            const auto status = reader.U32Le();
+            if (of != static_cast<uint16_t>(ExtendedCommand::ImageTransfer) || !status) continue;
             answer.heard = true;
             answer.status = CommandStatus{*status};
         } else if (command == ExtendedCommand::ImageTransfer) {
@@ -78,10 +81,11 @@ std::optional<Bytes> DeviceImageFlasher::AwaitDone(Milliseconds timeout) {
 }
 
 std::optional<Bytes> DeviceImageFlasher::Ask(Command command, ByteView data) {
+    responses_.Clear();
     if (!transport_.Write(DeviceCommandFrame(command, data).View())) return std::nullopt;
     const Deadline deadline(kQueryTimeout);
     while (Receive(deadline)) {
-        while (const auto payload = responses_.ExtractFrame()) {
+        while (const auto payload = responses_.ExtractFrame(ResponseKind::Reply)) {
             ByteReader reader(*payload);
             if (reader.Skip(kReplyPrefixSize).U8() == static_cast<uint8_t>(command))
                 return Bytes(reader.Rest().begin(), reader.Rest().end());
@@ -92,7 +96,6 @@ std::optional<Bytes> DeviceImageFlasher::Ask(Command command, ByteView data) {
 }
 
 std::optional<uint64_t> DeviceImageFlasher::AuthenticateApplication(uint8_t model_id) {
-    responses_.Clear();
     const auto identity = ByteReader(Ask(Command::Identity).value_or(Bytes())).U64Le();
     if (!identity) return std::nullopt;
 

@@ -64,6 +64,7 @@ private:
         Bytes data;
     };
 
+    // Each request forgets what has come before it: only what follows can be its answer.
     bool Send(TransferOperation operation, ImageSlot slot, uint32_t value, ByteView payload = {},
               uint32_t offset = 0);
     bool Run(TransferOperation operation, ImageSlot slot, Milliseconds timeout, ByteView payload = {},

@@ -1,10 +1,8 @@
 #include "bootloaders/transfer/response_stream.h"
 
-#include "messages/wire/frame.h"
-
 namespace vyrdax {
 
-std::optional<Bytes> ResponseStream::ExtractFrame() {
+std::optional<Bytes> ResponseStream::ExtractFrame(ResponseKind wanted) {
     constexpr size_t kShortestResponse = 10;
     std::optional<Bytes> found;
     ByteView rest = pending_;
@@ -21,7 +19,7 @@ std::optional<Bytes> ResponseStream::ExtractFrame() {
         if (!payload) break;
         rest = frame.Rest();
         const ByteView kept = payload->first(std::min(payload->size(), kMaxPayload));
-        if (kind != ResponseKind::Message) found.emplace(kept.begin(), kept.end());
+        if (kind == wanted) found.emplace(kept.begin(), kept.end());
     }
     pending_.erase(pending_.begin(), pending_.end() - std::ssize(rest));
     return found;

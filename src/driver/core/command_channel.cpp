@@ -5,15 +5,29 @@
 #include "messages/wire/reports.h"
 
 namespace vyrdax {
+namespace {
+
+// A command that does not fit counts as one that finds no room.
+Error WhyNotQueued(TransmitQueue::Result pushed) {
+    return pushed == TransmitQueue::Result::Full ? Error::TxBufferOverflow : Error::DeviceNotResponding;
+}
+
+}  // namespace
 
 bool CommandChannel::Send(Command command, ByteView data, uint32_t channel) {
-    return data.size() <= kMaxFrameData &&
-           queue_.Push(channel, EncodeCommand(command, data)) == TransmitQueue::Result::Queued;
+    if (data.size() > kMaxFrameData) return Queued(TransmitQueue::Result::Full);
+    return Queued(queue_.Push(channel, EncodeCommand(command, data)));
 }
 
 bool CommandChannel::Send(ExtendedCommand command, ByteView data, uint32_t channel) {
-    return data.size() <= kMaxFrameData &&
-           queue_.Push(channel, EncodeCommand(command, data)) == TransmitQueue::Result::Queued;
+    if (data.size() > kMaxFrameData) return Queued(TransmitQueue::Result::Full);
+    return Queued(queue_.Push(channel, EncodeCommand(command, data)));
+}
+
+bool CommandChannel::Queued(TransmitQueue::Result pushed) {
+    if (pushed == TransmitQueue::Result::Queued) return true;
+    Unanswered(Answer::Outcome::NotSent, WhyNotQueued(pushed));
+    return false;
 }
 
 Answer CommandChannel::Request(Command command, ByteView data, RequestOptions options) {
@@ -45,11 +59,7 @@ Answer CommandChannel::Exchange(const Awaited& awaited, ByteView frame, Millisec
     lock.lock();
     if (sent) answered_.wait_for(lock, Deadline(timeout).Remaining(), [&] { return answer_.has_value(); });
     awaited_.reset();
-    if (!sent) {
-        const bool full = pushed == TransmitQueue::Result::Full;
-        return Unanswered(Answer::Outcome::NotSent,
-                          full ? Error::TxBufferOverflow : Error::DeviceNotResponding);
-    }
+    if (!sent) return Unanswered(Answer::Outcome::NotSent, WhyNotQueued(pushed));
     // The end of receiving gives silence too.
     if (answer_ && answer_->outcome != Answer::Outcome::Silence) return std::move(*answer_);
     return Unanswered(Answer::Outcome::Silence, Error::DeviceNotResponding);

@@ -35,6 +35,8 @@ struct Answer {
     Bytes data;                                    // empty after a failure, so that reading it fails too
 
     bool Ok() const { return outcome == Outcome::Done; }
+    // Whether the device answered at all, if only to refuse.
+    bool Heard() const { return outcome == Outcome::Done || outcome == Outcome::Refused; }
     ByteReader Read() const { return ByteReader(data); }
 };
 
@@ -43,7 +45,8 @@ public:
     CommandChannel(TransmitQueue& queue, ErrorQueue& errors, CLastErrorMgr& last_error)
         : queue_(queue), errors_(errors), last_error_(last_error) {}
 
-    // Sends a command that has no answer; true when it was queued.
+    // Sends a command that has no answer; true when it was queued. Otherwise the reason, a closed or lost
+    // device or no room, is the calling thread's last error.
     bool Send(Command command, ByteView data = {}, uint32_t channel = kMainChannel);
     bool Send(ExtendedCommand command, ByteView data = {}, uint32_t channel = kMainChannel);
 
@@ -79,6 +82,7 @@ private:
     };
 
     Answer Exchange(const Awaited& awaited, ByteView frame, Milliseconds timeout);
+    bool Queued(TransmitQueue::Result pushed);
     Answer Unanswered(Answer::Outcome outcome, Error reason);
     void Finish(Answer answer);
 

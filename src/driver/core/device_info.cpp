@@ -98,8 +98,9 @@ bool DeviceInfo::RequestHardwareVersionInfo() {
 }
 
 bool DeviceInfo::RequestSlaveVersions() {
-    const auto slaves = SlaveVersions::Decode(commands_.Request(Command::SlaveVersions).data);
-    if (!slaves) return false;
+    const Answer answer = commands_.Request(Command::SlaveVersions);
+    const auto slaves = SlaveVersions::Decode(answer.data);
+    if (!slaves) return answer.Heard();
     const std::lock_guard lock(mutex_);
     for (size_t i = 0; i < slaves->chips.size(); ++i) {
         const auto [major, minor] = slaves->chips[i].value_or(MajorMinor{});
@@ -124,15 +125,18 @@ bool DeviceInfo::RequestModuleVersions(uint32_t channel) {
 // The port works its networks, its status layout and its clocks out from the chips, and the chips from the
 // components: hence the order.
 std::optional<Error> DeviceInfo::RequestVersions(DevicePort& port) {
-    if (port.SupportsSlaveVersionRequest()) RequestSlaveVersions();
-    if (port.GetCapabilityFlag10()) {
+    // A device that leaves one question unanswered is asked nothing more: each question would wait its
+    // whole time.
+    const bool heard = !port.SupportsSlaveVersionRequest() || RequestSlaveVersions();
+    if (heard && port.GetCapabilityFlag10()) {
         if (!RequestModuleVersions(kMainChannel)) return Error::GetAppVersionFailed;
         for (uint32_t channel = kSlotAChannel; channel < commands_.ChannelCount(); ++channel) {
             if (!RequestModuleVersions(channel)) errors_.Add(Error::GetAppVersionFailed);
         }
     }
     const auto components =
-        DecodeComponentVersions(commands_.Request(ExtendedCommand::ComponentVersions).data);
+        heard ? DecodeComponentVersions(commands_.Request(ExtendedCommand::ComponentVersions).data)
+              : std::nullopt;
 
     const std::lock_guard lock(mutex_);
     // A refresh that got no list keeps the one that is known. The model hears only of a list that came,

@@ -37,7 +37,6 @@ public:
     std::optional<Error> ReadAtConnect(uint32_t open_option);
     bool RequestStatusBlock(uint32_t open_option = 0);
     bool RequestHardwareVersionInfo();
-    bool RequestSlaveVersions();
 
     // What it has said.
 
@@ -54,7 +53,8 @@ public:
     std::optional<DaxFirmwareInfo> GetHWFirmwareInfo();
     std::vector<ChipVersion> GetChipVersions();
     ChipVersionMap GetChipVersionMap();
-    // The components that the device lists or else its chips. `refresh` asks the device first.
+    // The components that the device lists or else its chips. `refresh` asks the device first; a device that
+    // does not answer leaves the list as it was, and the last error set, after one question's wait.
     std::vector<ChipVersionEntry> GetComponentVersions(bool refresh);
 
     // 0 before any report.
@@ -73,6 +73,8 @@ private:
     };
 
     std::optional<Error> RequestVersions(DevicePort& port);
+    // Whether the device answered.
+    bool RequestSlaveVersions();
     bool RequestModuleVersions(uint32_t channel);
     void RequestOptionalFacts(DevicePort& port);
 

@@ -37,7 +37,10 @@ std::optional<uint32_t> GetDeviceSettingsType(cvyrDravik& driver, uint32_t chann
 }
 
 bool LoadDefaultSettings(cvyrDravik& driver, uint32_t channel) {
-    if (!driver.IsConnected()) return false;
+    if (!driver.IsConnected()) {
+        driver.SetLastAPIError(Error::DeviceNotResponding);
+        return false;
+    }
     const auto lock = driver.Settings().Lock();
     const RequestOptions options{.timeout = SettingsBlock::kTimeout, .channel = channel};
     if (!driver.Commands().Request(Command::LoadDefaultSettings, {}, options).Ok())

@@ -13,7 +13,7 @@ namespace vyrdax {
 // The DAX_SETTINGS_* number. Nothing for a channel without a unit, or a model without settings.
 std::optional<uint32_t> GetDeviceSettingsType(cvyrDravik& driver, uint32_t channel);
 
-// Restores the factory settings and stores them.
+// Restores the factory settings and stores them. A failure sets the last error.
 bool LoadDefaultSettings(cvyrDravik& driver, uint32_t channel);
 
 // Gets the settings of the network's unit and the network's plain id; returns the reason of a failure.

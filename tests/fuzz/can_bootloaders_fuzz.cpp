@@ -1,0 +1,321 @@
+// The bootloaders of the nodes on a CAN network, against nodes whose every answer is fuzz
+// (bootloader_tape.h): the Mendo requests over a node's ISO 15765-2 channel, and the node downloader's scan,
+// settings, parameters, command and the ways into an update. The input's first byte picks which, the next the
+// number of operations, those bytes the operations, and the rest is the nodes' answers.
+//
+// The channel's loops run on threads of their own, which a clock moved by sleeps cannot serve: for them real
+// time passes, and no wait is longer than a few milliseconds. An engine that kept going would outlast
+// libFuzzer's time-out, or its bound of requests.
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bootloaders/can/can_downloader.h"
+#include "bootloaders/can/can_transport_layer.h"
+#include "protocols/iso15765/frames.h"
+#include "tests/fuzz/bootloader_tape.h"
+
+namespace vyrdax::fuzz {
+namespace {
+
+// CAN nodes. The pipe plays every node: it gathers each request from the channel's frames, clears a long one
+// to send, and answers it with the next piece, cut into frames. A piece's first byte says how: bit 0 drops
+// its last frame, bit 1 sends it from another identifier. The rest is the message, recorded as the reply only
+// when it went out whole and from the node. The query that every node hears is answered with the piece as
+// records of twelve bytes, a u32 identifier and the eight data bytes.
+
+constexpr uint32_t kNode = 0x0CDA0100;
+constexpr uint32_t kQueryId = 0x1FFFFFFF;
+
+class TapePipe final : public IDravikPipe {
+public:
+    explicit TapePipe(Tape& tape) : tape_(tape) {}
+
+    bool Open() override { return open_ = true; }
+    bool Close() override { return !(open_ = false); }
+    bool IsOpen() override { return open_; }
+    bool Authenticate() override { return true; }
+
+    bool ReadMessages() override {
+        const std::lock_guard lock(mutex_);
+        held_ = std::move(inbox_);
+        inbox_.clear();
+        return true;
+    }
+    const std::vector<DaxMessage>& GetMessages() override { return held_; }
+    void ClearMessages() override { held_.clear(); }
+
+    bool Transmit(const DaxMessage& record) override {
+        const std::lock_guard lock(mutex_);
+        if (record.arbitrationId == kQueryId) return Announce(record), true;
+        const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
+        const iso15765::FrameBytes frame = iso15765::BytesOfFrame(record);
+        switch (iso15765::TypeOf(frame)) {
+            case iso15765::FrameType::Single:
+                request_.assign(frame.begin() + 1, frame.begin() + 1 + std::min<size_t>(frame[0], 7));
+                return Answer(node), true;
+            case iso15765::FrameType::First:
+                expected_ = size_t{iso15765::LowNibble(frame[0])} << 8 | frame[1];
+                request_.assign(frame.begin() + 2, frame.end());
+                inbox_.push_back(iso15765::MakeFrame(node, iso15765::kClearToSend));
+                return true;
+            case iso15765::FrameType::Consecutive:
+                request_.insert(request_.end(), frame.begin() + 1, frame.end());
+                if (request_.size() >= expected_) {
+                    request_.resize(expected_);
+                    Answer(node);
+                }
+                return true;
+            default:
+                return true;
+        }
+    }
+
+private:
+    void Announce(const DaxMessage& query) {
+        const Bytes piece = tape_.TakePiece().value_or(Bytes());
+        ByteReader reader(piece);
+        while (reader.Remaining() >= 12) {
+            const uint32_t id = *reader.U32Le() & 0x1FFFFFFF;
+            iso15765::FrameBytes bytes{};
+            CopyBytes(*reader.Take(bytes.size()), bytes);
+            inbox_.push_back(iso15765::MakeFrame(id, bytes));
+        }
+        tape_.Record(iso15765::BytesOfFrame(query), piece);
+    }
+
+    void Answer(uint32_t node) {
+        const Bytes piece = tape_.TakePiece().value_or(Bytes());
+        ByteReader reader(piece);
+        const uint8_t how = reader.U8().value_or(0);
+        const ByteView message =
+            reader.Rest().first(std::min(reader.Remaining(), iso15765::kMaxMessageLength));
+        std::vector<iso15765::FrameBytes> frames;
+        if (message.size() <= iso15765::kSingleFrameMax) {
+            frames.push_back(iso15765::SingleFrame(message));
+        } else {
+            frames.push_back(iso15765::FirstFrame(message.size(), message));
+            uint8_t sequence = iso15765::kFirstSequenceNumber;
+            for (size_t at = iso15765::kFirstFrameData; at < message.size();
+                 at += iso15765::kConsecutiveFrameData)
+                frames.push_back(iso15765::ConsecutiveFrame(sequence++, message.subspan(at)));
+        }
+        const bool cut = (how & 1) != 0;
+        const bool foreign = (how & 2) != 0;
+        if (cut) frames.pop_back();
+        for (const auto& frame : frames)
+            inbox_.push_back(iso15765::MakeFrame(foreign ? node + 1 : node, frame));
+        tape_.Record(request_, cut || foreign || piece.empty() ? ByteView{} : message);
+    }
+
+    Tape& tape_;
+    std::atomic<bool> open_ = false;
+    std::mutex mutex_;
+    std::vector<DaxMessage> inbox_;
+    std::vector<DaxMessage> held_;
+    Bytes request_;
+    size_t expected_ = 0;
+};
+
+// The downloader owns its pipe; this one lends the harness's.
+class LentPipe final : public IDravikPipe {
+public:
+    explicit LentPipe(IDravikPipe& pipe) : pipe_(pipe) {}
+
+    bool Open() override { return pipe_.Open(); }
+    bool Close() override { return pipe_.Close(); }
+    bool IsOpen() override { return pipe_.IsOpen(); }
+    bool Authenticate() override { return pipe_.Authenticate(); }
+    bool ReadMessages() override { return pipe_.ReadMessages(); }
+    const std::vector<DaxMessage>& GetMessages() override { return pipe_.GetMessages(); }
+    void ClearMessages() override { pipe_.ClearMessages(); }
+    bool Transmit(const DaxMessage& message) override { return pipe_.Transmit(message); }
+
+private:
+    IDravikPipe& pipe_;
+};
+
+void RunCanChip(Tape& tape, ByteView operations) {
+    TapePipe pipe(tape);
+    const CCANBootloadableDevice node(kNode);
+    auto transport = std::make_unique<CDravikMendoBootLoaderCANTransportLayer>(pipe, &node);
+    // The request's message is the chip id and the command.
+    MendoRun run(
+        tape,
+        {std::make_unique<CDravikMendoBootLoader>(std::move(transport), nullptr, chip::kTesselMchip), 1},
+        AcceptedMessages);
+    run.Step(0);
+    for (const uint8_t operation : operations) run.Step(operation);
+}
+
+// A node service's positive reply starts with the request's code + 10.
+class DownloaderRun {
+public:
+    explicit DownloaderRun(Tape& tape) : tape_(tape), pipe_(tape) {
+        downloader_.SetDevice([this](NetworkId) { return std::make_unique<LentPipe>(pipe_); });
+        downloader_.SelectNode(tessel_);
+    }
+
+    void Step(uint8_t operation) {
+        using namespace node_service;
+        const size_t mark = tape_.Mark();
+        switch (operation % 9) {
+            case 0:
+                return FindNodes(mark);
+            case 1: {
+                std::array<uint8_t, CDravik3GCANDownloader::kTesselSettingsSize> settings{};
+                if (downloader_.ReadNodeSettings(DeviceType::ZebIO2Tessel, settings) !=
+                    CanNodeStatus::Success)
+                    return;
+                const Bytes reply = Positive(mark, kReadSettings);
+                Bytes expected(settings.size());
+                CopyBytes(ByteView(reply).subspan(std::min<size_t>(reply.size(), 7)), expected);
+                Require(std::ranges::equal(settings, expected));
+                return;
+            }
+            case 2: {
+                const Bytes settings(CDravik3GCANDownloader::kTesselSettingsSize, operation);
+                if (downloader_.WriteNodeSettings(DeviceType::ZebIO2Tessel, 1, settings, true) ==
+                    CanNodeStatus::Success)
+                    Positive(mark, kWriteSettings);
+                return;
+            }
+            case 3: {
+                uint32_t value = 0;
+                const uint8_t parameter = operation >> 4;
+                if (downloader_.ReadNodeParameter(kNode, parameter, value) != 0) return;
+                const Bytes reply = Positive(mark, kAskValue);
+                Require(reply.size() >= 6 && reply[1] == parameter &&
+                        ByteReader(reply).Skip(2).U32Le() == value);
+                return;
+            }
+            case 4:
+                if (downloader_.SendNodeCommand() == CanNodeStatus::Success) Positive(mark, kCommand);
+                return;
+            case 5:
+                // No image reaches the node: the harness has no bundle. All that may pass is the way there.
+                Require(downloader_.ForceNodeFirmwareUpdate(&dialog_) != 0);
+                return;
+            case 6:
+                // Validated and started, each with a reply that accepted it.
+                if (downloader_.RunNodeApplication() == 0) {
+                    const auto exchanges = tape_.Since(mark);
+                    for (const MendoCommand command :
+                         {MendoCommand::ValidateApplication, MendoCommand::RunApplication}) {
+                        Require(std::ranges::any_of(exchanges, [&](const Exchange& exchange) {
+                            return ByteReader(exchange.request).Skip(1).U8() ==
+                                       static_cast<uint8_t>(command) &&
+                                   !AcceptedMessages(exchange.reply).empty();
+                        }));
+                    }
+                }
+                return;
+            case 7:
+                return FindBootloaders(mark);
+            default:
+                downloader_.SelectNode(
+                    operation & 0x10 ? tessel_ : CanNodeRecord{.can_id = kNode, .bootloader_mode = true});
+                return;
+        }
+    }
+
+private:
+    // The reply to the operation's one request, which must be positive.
+    Bytes Positive(size_t mark, uint8_t code) {
+        const auto exchanges = tape_.Since(mark);
+        Require(exchanges.size() == 1 && ByteReader(exchanges[0].request).U8() == code);
+        const Bytes& reply = exchanges[0].reply;
+        Require(!reply.empty() && reply[0] == code + node_service::kPositiveReply);
+        return reply;
+    }
+
+    // Every node listed announced itself, and its serial is its own or the one that it gave when asked.
+    void FindNodes(size_t mark) {
+        if (downloader_.FindNodes() != CanNodeStatus::Success) return;
+        const auto exchanges = tape_.Since(mark);
+        const auto announced = [&](const CanNodeRecord& node) {
+            if (exchanges.empty()) return false;
+            ByteReader records(exchanges[0].reply);
+            while (records.Remaining() >= 12) {
+                const uint32_t id = *records.U32Le() & 0x1FFFFFFF;
+                const ByteView data = *records.Take(8);
+                if (id == node.can_id && data[0] == kAnnounceMarker && data[6] == 0xFF) return true;
+            }
+            return false;
+        };
+        const auto told = [&](const CanNodeRecord& node) {
+            return std::ranges::any_of(exchanges, [&](const Exchange& exchange) {
+                ByteReader reply(exchange.reply);
+                return exchange.request == Bytes{node_service::kAskValue, 1} &&
+                       reply.U8() == node_service::kAskValue + node_service::kPositiveReply &&
+                       reply.U8() == 1 && reply.U32Le() == node.serial;
+            });
+        };
+        for (const CanNodeRecord& node : downloader_.GetNodes())
+            Require(announced(node) && (node.serial == node.can_id + node.serial_base || told(node)));
+    }
+
+    // Every bootloader found announced itself as one: flags F8 and up, from another identifier than the
+    // query's.
+    void FindBootloaders(size_t mark) {
+        const auto found = CCANBootloadableDeviceFinder(pipe_).Find();
+        if (found.empty()) return;
+        const auto exchanges = tape_.Since(mark);
+        Require(exchanges.size() == 1);
+        for (const auto& device : found) {
+            const uint32_t id = static_cast<const CCANBootloadableDevice&>(*device).GetReceiveId();
+            ByteReader records(exchanges[0].reply);
+            bool announced = false;
+            while (records.Remaining() >= 12) {
+                const uint32_t from = *records.U32Le() & 0x1FFFFFFF;
+                const ByteView data = *records.Take(8);
+                announced = announced ||
+                            (from == id && from != kQueryId && data[0] == kAnnounceMarker && data[1] >= 0xF8);
+            }
+            Require(announced);
+        }
+    }
+
+    Tape& tape_;
+    TapePipe pipe_;
+    QuietDialog dialog_;
+    const CanNodeRecord tessel_ = {.can_id = kNode,
+                                   .known_type = true,
+                                   .node_type = static_cast<uint32_t>(DeviceType::ZebIO2Tessel),
+                                   .chip_id = static_cast<uint8_t>(chip::kTesselMchip)};
+    CDravik3GCANDownloader downloader_;
+};
+
+void RunDownloader(Tape& tape, ByteView operations) {
+    DownloaderRun run(tape);
+    for (const uint8_t operation : operations) run.Step(operation);
+}
+
+class ChannelClock final : public Clock {
+public:
+    void Sleep(Duration) override { std::this_thread::yield(); }
+    Duration Limit(Duration timeout) override { return std::min<Duration>(timeout, 5ms); }
+};
+
+}  // namespace
+}  // namespace vyrdax::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vyrdax;
+    using namespace vyrdax::fuzz;
+    PrepareSecrets();
+    static ChannelClock clock;
+    ReplaceClock(&clock);
+    const TapeInput input = ReadTapeInput({data, size});
+    Tape tape(input.answers);
+    if (input.family % 2 == 0) {
+        RunCanChip(tape, input.operations);
+    } else {
+        RunDownloader(tape, input.operations);
+    }
+    ReplaceClock(nullptr);
+    return 0;
+}
