@@ -56,10 +56,15 @@ private:
     std::atomic<Clock*> inner_ = nullptr;
 };
 
-uint32_t CountFound() {
+std::vector<DaxDevice> Found() {
     std::array<DaxDevice, DAX_MAX_DEVICES> records{};
     int32_t count = DAX_MAX_DEVICES;
-    return vyrdaxFindDevices(records.data(), &count, nullptr, 0, nullptr) == 1 ? count : 0;
+    if (vyrdaxFindDevices(records.data(), &count, nullptr, 0, nullptr) != 1) count = 0;
+    return {records.begin(), records.begin() + count};
+}
+
+size_t CountFound() {
+    return Found().size();
 }
 
 // Whether a record that the handle transmits comes back from the device, within the time-outs of a test.
@@ -208,6 +213,13 @@ private:
 constexpr int32_t kGo = 1;
 constexpr int32_t kWaiting = 2;
 
+// The start of the other host's part: it waits for the test to go on and starts a library of its own.
+std::vector<DaxDevice> StartAndFind(const OtherHost& test) {
+    test.Receive();
+    StartLibrary();
+    return Found();
+}
+
 // The parent simulates the device and updates it through the first handle; the other process is the host of
 // the second.
 class InAnotherProcess : public testing::TestWithParam<bool> {
@@ -247,20 +259,17 @@ INSTANTIATE_TEST_SUITE_P(Update, InAnotherProcess, testing::Bool(), CaseName);
 TEST_P(InAnotherProcess, AnOpenWaitsForTheUpdateToEnd) {
     const bool close = GetParam();
     const OtherHost other([](const OtherHost& test) {
-        test.Receive();
         const FastClock fast;
-        StartLibrary();
-        std::array<DaxDevice, DAX_MAX_DEVICES> records{};
-        int32_t count = DAX_MAX_DEVICES;
-        vyrdaxFindDevices(records.data(), &count, nullptr, 0, nullptr);
-        test.Send(count);
+        std::vector<DaxDevice> found = StartAndFind(test);
+        test.Send(static_cast<int32_t>(found.size()));
+        if (found.empty()) return;
 
         test.Receive();
         test.Send(static_cast<int32_t>(CountFound()));
         SleepWatch::Get().Start([&] { test.Send(kWaiting); });
         SleepWatch::Get().WatchThisThread();
         DaxHandle handle = 0;
-        test.Send(vyrdaxOpenDevice(&records[0], &handle, nullptr, 0, 0, nullptr));
+        test.Send(vyrdaxOpenDevice(&found[0], &handle, nullptr, 0, 0, nullptr));
         test.Send(Echoes(handle));
     });
     Start();
@@ -278,14 +287,11 @@ TEST_P(InAnotherProcess, AnOpenWaitsForTheUpdateToEnd) {
 
 TEST_F(InAnotherProcess, AHandleOpenBeforeItReportsTheRestartThatItsUpdateLeftWithoutTraffic) {
     const OtherHost other([](const OtherHost& test) {
-        test.Receive();
         const FastClock fast;
-        StartLibrary();
-        std::array<DaxDevice, DAX_MAX_DEVICES> records{};
-        int32_t count = DAX_MAX_DEVICES;
-        vyrdaxFindDevices(records.data(), &count, nullptr, 0, nullptr);
+        std::vector<DaxDevice> found = StartAndFind(test);
         DaxHandle handle = 0;
-        test.Send(vyrdaxOpenDevice(&records[0], &handle, nullptr, 0, 0, nullptr) == 1 && Echoes(handle));
+        test.Send(!found.empty() && vyrdaxOpenDevice(&found[0], &handle, nullptr, 0, 0, nullptr) == 1 &&
+                  Echoes(handle));
         test.Receive();
         test.Send(ReportsLoss(handle));
     });
