@@ -1,0 +1,728 @@
+// A device that answers nonsense once it is open. The real driver connects to a simulated device as usual;
+// then each frame that the host sends is answered by the next piece of the input, framed as an answer to
+// that command, as a verdict, as a report nobody asked for, as received traffic or as raw bytes, while the
+// host's calls go to the handle one after another. Every call must return within the wait that its header
+// gives, and a call that succeeds must hold only what an answer held.
+#include <vyrdax/vyrdax.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "api/adapter/adapter.h"
+#include "api/handle_registry.h"
+#include "driver/core/settings_block.h"
+#include "messages/message_fields.h"
+#include "messages/wire/frame.h"
+#include "messages/wire/frame_splitter.h"
+#include "messages/wire/message_frame.h"
+#include "messages/wire/reports.h"
+#include "sim/simulator.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/support/memory_transport.h"
+
+namespace vyrdax {
+namespace {
+
+// Waits last a thousandth of their time, but 2 ms at least. On the harness's thread it also sums what each
+// host call waited, as a real clock would have seen it: a wait that ran out counts in full, one that ended
+// early as long as it took. A wait ends where the thread next sleeps, starts a wait or returns from the call.
+class QuickClock final : public Clock {
+public:
+    static constexpr int kSpeed = 1000;
+
+    QuickClock() : previous_(ReplaceClock(this)) {}
+    ~QuickClock() override { ReplaceClock(previous_); }
+
+    void Sleep(Duration duration) override {
+        if (counting_) {
+            EndWait();
+            waited_ += duration;
+        }
+        Clock::Sleep(duration / kSpeed);
+    }
+
+    Duration Limit(Duration timeout) override {
+        const Duration real = std::min(timeout, std::max<Duration>(timeout / kSpeed, patient_ ? 100ms : 2ms));
+        if (counting_) {
+            EndWait();
+            wait_ = Wait{Clock::Now(), real, timeout};
+        }
+        return real;
+    }
+
+    // While on, no wait is shorter than 100 ms, so that a loaded machine cannot fail the connect.
+    void SetPatient(bool patient) { patient_ = patient; }
+
+    void BeginCall() {
+        counting_ = true;
+        waited_ = 0ns;
+        wait_.reset();
+    }
+
+    Duration EndCall() {
+        EndWait();
+        counting_ = false;
+        return waited_;
+    }
+
+private:
+    struct Wait {
+        TimePoint start;
+        Duration real;
+        Duration asked;
+    };
+
+    void EndWait() {
+        if (!wait_) return;
+        const Duration took = Clock::Now() - wait_->start;
+        waited_ += took >= wait_->real ? wait_->asked : took;
+        wait_.reset();
+    }
+
+    std::atomic<bool> patient_ = false;
+    static inline thread_local bool counting_ = false;
+    static inline thread_local Duration waited_{};
+    static inline thread_local std::optional<Wait> wait_;
+    Clock* previous_;
+};
+
+// How a piece of the input answers a frame of the host.
+enum class How : uint8_t {
+    Reply,       // the answer to the frame's command, with the piece as its data
+    Verdict,     // a refusal or an extended result, with the piece's code as its status
+    OtherReply,  // the answer to the command of the piece's code
+    Report,      // a short frame of the piece's code, as a device sends unasked
+    Traffic,     // a received record made of the piece
+    Raw,         // the piece as it stands
+    Silence,
+    kCount
+};
+
+struct Piece {
+    How how = How::Silence;
+    uint16_t code = 0;
+    bool more = false;  // the next piece answers the same frame
+    Bytes bytes;
+};
+
+struct Sent {
+    Frame::Kind kind;
+    uint16_t code;
+    Bytes data;
+};
+
+// The device's side once it is open: answers from the input, and a record of the answers it gave.
+class NonsenseDevice final : public sim::Personality {
+public:
+    // Answers for the frames to come.
+    void Queue(std::vector<Piece> pieces) {
+        const std::lock_guard lock(mutex_);
+        pieces_.assign(pieces.begin(), pieces.end());
+    }
+
+    void Receive(const sim::Peer& from, ByteView bytes) override {
+        const std::lock_guard lock(mutex_);
+        auto& splitter = splitters_[{from.link_id, from.channel}];
+        if (!splitter) splitter = std::make_unique<FrameSplitter>(Direction::ToDevice);
+        splitter->Feed(bytes);
+        while (const auto frame = splitter->Next()) {
+            if (frame->kind == Frame::Kind::Message) continue;  // traffic gets no answer of its own
+            bool more = true;
+            while (more && !pieces_.empty()) {
+                const Piece piece = std::move(pieces_.front());
+                pieces_.pop_front();
+                more = piece.more;
+                Answer(from, *frame, piece);
+            }
+        }
+    }
+
+    // Whether an answer of this command that the device gave passes `test`: the request may have taken a
+    // late one, meant for an earlier request. True once raw bytes went out, which may have held any answer.
+    template <typename Test>
+    bool Answered(Frame::Kind kind, uint16_t code, Test&& test) {
+        const std::lock_guard lock(mutex_);
+        return raw_ || std::ranges::any_of(sent_, [&](const Sent& sent) {
+                   return sent.kind == kind && sent.code == code && test(ByteView(sent.data));
+               });
+    }
+    template <typename Test>
+    bool Answered(ExtendedCommand command, Test&& test) {
+        return Answered(Frame::Kind::Extended, static_cast<uint16_t>(command), std::forward<Test>(test));
+    }
+    template <typename Test>
+    bool Answered(Command command, Test&& test) {
+        return Answered(Frame::Kind::Command, static_cast<uint16_t>(command), std::forward<Test>(test));
+    }
+
+private:
+    void Answer(const sim::Peer& from, const Frame& frame, const Piece& piece) {
+        const bool extended = frame.kind == Frame::Kind::Extended;
+        switch (piece.how) {
+            case How::Reply:
+                Reply(from, frame.kind, frame.code, piece.bytes);
+                break;
+            case How::Verdict:
+                from.Send(extended
+                              ? EncodeResult(ExtendedCommand{frame.code}, CommandStatus{piece.code})
+                              : EncodeRefusal(static_cast<Command>(frame.code), CommandStatus{piece.code}));
+                // One that says done is an answer without data.
+                if (CommandStatus{piece.code} == CommandStatus::Done)
+                    sent_.push_back({frame.kind, frame.code, {}});
+                break;
+            case How::OtherReply:
+                Reply(from, piece.code & 0x8000 ? Frame::Kind::Extended : Frame::Kind::Command,
+                      piece.code & 0x7FFF, piece.bytes);
+                break;
+            case How::Report: {
+                const auto command = static_cast<Command>(piece.code);
+                from.Send(EncodeCommand(command, piece.bytes));
+                sent_.push_back({Frame::Kind::Command, static_cast<uint8_t>(command), piece.bytes});
+                break;
+            }
+            case How::Traffic:
+                SendTraffic(from, piece);
+                break;
+            case How::Raw:
+                raw_ = true;
+                from.Send(piece.bytes);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void Reply(const sim::Peer& from, Frame::Kind kind, uint16_t code, const Bytes& data) {
+        if (data.size() > kMaxFrameData - 8) return;
+        if (kind == Frame::Kind::Extended) {
+            from.Send(EncodeReply(ExtendedCommand{code}, data));
+        } else {
+            from.Send(EncodeReply(static_cast<Command>(code), data));
+        }
+        sent_.push_back(
+            {kind, static_cast<uint16_t>(kind == Frame::Kind::Extended ? code : code & 0xFF), data});
+    }
+
+    static void SendTraffic(const sim::Peer& from, const Piece& piece) {
+        DaxMessage message{};
+        ByteReader reader(piece.bytes);
+        message.status = reader.U32Le().value_or(0);
+        message.protocol = reader.U8().value_or(0);
+        message.arbitrationId = reader.U32Le().value_or(0);
+        SetMessageNetworkId(message, NetworkId{piece.code});
+        const ByteView data = reader.Rest();
+        if (data.size() <= sizeof message.data) {
+            message.dataLength = static_cast<uint8_t>(CopyBytes(data, message.data));
+        } else {
+            message.hasExtraData = 1;
+            message.extraData = const_cast<uint8_t*>(data.data());
+            message.dataLength = static_cast<uint8_t>(data.size());
+            message.headerLength = static_cast<uint8_t>(data.size() >> 8);
+        }
+        if (!IsEncodable(message)) return;
+        Bytes frame;
+        AppendReceived(message, frame);
+        from.Send(frame);
+    }
+
+    std::mutex mutex_;
+    std::deque<Piece> pieces_;
+    std::vector<Sent> sent_;
+    bool raw_ = false;
+    std::map<std::pair<uint64_t, sim::Channel>, std::unique_ptr<FrameSplitter>> splitters_;
+};
+
+// One host call: its step of the input, the handle, and the device that answers it.
+struct Call {
+    DaxHandle handle;
+    NonsenseDevice& device;
+    uint8_t arg;
+    ByteView extra;  // the input's bytes after the step, for calls that send data
+};
+
+// A call's bound is `bound`, and `per_arg` for each unit of the step's argument where that is a time-out.
+struct Operation {
+    Milliseconds bound;
+    void (*run)(Call&);
+    Milliseconds per_arg{};
+};
+
+using fuzz::Require;
+
+constexpr Milliseconds kQuestion = 816ms;
+constexpr Milliseconds kSettingsStep = 7s;
+
+bool StartsWith(ByteView answer, ByteView held) {
+    return answer.size() >= held.size() && std::equal(held.begin(), held.end(), answer.begin());
+}
+
+template <typename T>
+bool HeldAt(ByteView answer, size_t offset, const T& value) {
+    return answer.size() >= offset + sizeof(T) && std::memcmp(answer.data() + offset, &value, sizeof(T)) == 0;
+}
+
+// A command that succeeded was carried out: the device answered it, or said that it was done.
+void Carried(Call& call, int result, ExtendedCommand command) {
+    if (result == 1) Require(call.device.Answered(command, [](ByteView) { return true; }));
+}
+
+// The bus traffic and the records that the device sent meanwhile.
+void Traffic(Call& call) {
+    DaxMessage message{.protocol = DAX_PROTOCOL_CAN, .dataLength = static_cast<uint8_t>(call.arg % 9)};
+    message.arbitrationId = 0x100 + call.arg;
+    vyrdaxTxMessages(call.handle, &message, DAX_NETWORK_HS_CAN, 1);
+    static std::vector<DaxMessage> records(DAX_MAX_MESSAGES);
+    int32_t count = 0;
+    int32_t errors = 0;
+    if (vyrdaxGetMessages(call.handle, records.data(), &count, &errors) != 1) return;
+    Require(count >= 0 && count <= DAX_MAX_MESSAGES);
+    volatile uint8_t sum = 0;
+    for (const DaxMessage& record : std::span(records).first(static_cast<size_t>(count))) {
+        for (const uint8_t byte : LongPayload(record)) sum = sum + byte;
+    }
+}
+
+const Operation kOperations[] = {
+    // A transmit gives up after a second in which the device takes nothing.
+    {1000ms, Traffic},
+    {kQuestion,
+     [](Call& call) {
+         DaxFirmwareInfo info{};
+         vyrdaxGetHWFirmwareInfo(call.handle, &info);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxClockTime time{};
+         if (vyrdaxGetRTC(call.handle, &time) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::RtcRead, [&](ByteView answer) {
+             return answer.size() >= 8 && answer[0] == time.second && answer[1] == time.minute &&
+                    answer[2] == time.hour && answer[4] == time.day && answer[5] == time.month;
+         }));
+     }},
+    {3000ms,
+     [](Call& call) {
+         uint8_t data[DAX_SECTOR_SIZE];
+         uint32_t length = 0;
+         if (vyrdaxReadSDCard(call.handle, call.arg, data, &length) != 1) return;
+         Require(length <= DAX_SECTOR_SIZE);
+         Require(call.device.Answered(ExtendedCommand::SectorRead, [&](ByteView answer) {
+             return answer.size() >= length && StartsWith(answer, ByteView(data, length));
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxDiskDetails details{};
+         if (vyrdaxRequestDiskDetails(call.handle, &details) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::DiskDetails,
+                                      [&](ByteView answer) { return HeldAt(answer, 4, details); }));
+     }},
+    {1000ms,
+     [](Call& call) {
+         DaxDiskFormatProgress progress{};
+         if (vyrdaxRequestDiskFormatProgress(call.handle, &progress) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::DiskFormatProgress, [&](ByteView answer) {
+             return HeldAt(answer, 4, progress.sectorsRemaining) && HeldAt(answer, 12, progress.state);
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         int32_t running = -1;
+         if (vyrdaxScriptGetScriptStatus(call.handle, &running) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::ScriptStatus, [&](ByteView answer) {
+             uint32_t word = 0;
+             return answer.size() >= 4 &&
+                    (std::memcpy(&word, answer.data(), 4), (word != 0) == (running == 1));
+         }));
+     }},
+    {3000ms,
+     [](Call& call) {
+         uint32_t words[DAX_SCRIPT_STATUS_WORDS + 2];
+         const uint32_t capacity = call.arg % (DAX_SCRIPT_STATUS_WORDS + 3);
+         uint32_t count = 0xFFFF;
+         if (vyrdaxScriptGetScriptStatusEx(call.handle, words, capacity, &count) != 1) return;
+         Require(count <= std::min<uint32_t>(capacity, DAX_SCRIPT_STATUS_WORDS));
+         Require(call.device.Answered(ExtendedCommand::ScriptStatus, [&](ByteView answer) {
+             return StartsWith(answer, ByteView(reinterpret_cast<const uint8_t*>(words), count * 4));
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         int32_t status = -1;
+         if (vyrdaxScriptGetFBlockStatus(call.handle, call.arg, &status) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::FunctionBlockStatus, [&](ByteView answer) {
+             return answer.size() >= 2 && status == (answer[0] | answer[1] << 8);
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         double value = 0;
+         if (vyrdaxScriptReadAppSignal(call.handle, call.arg, &value) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::AppSignalRead, [&](ByteView answer) {
+             return HeldAt(answer, 0, value) || (value != value && answer.size() >= 8);
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxIso15765RxMessage definition{};
+         if (vyrdaxScriptReadISO15765_2_RxMessage(call.handle, call.arg, &definition) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::Iso15765RxRead,
+                                      [&](ByteView answer) { return HeldAt(answer, 0, definition); }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint32_t words[2] = {0xA5A5A5A5, 0x5A5A5A5A};
+         vyrdaxGetISO15765Status(call.handle, DAX_NETWORK_HS_CAN, call.arg & 1, call.arg & 2, &words[0],
+                                 &words[1]);
+         if (words[0] == 0xA5A5A5A5 && words[1] == 0x5A5A5A5A) return;
+         Require(call.device.Answered(ExtendedCommand::Iso15765Status,
+                                      [&](ByteView answer) { return HeldAt(answer, 0, words); }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint8_t status = 0;
+         const ByteView data = call.extra.first(std::min<size_t>(call.extra.size(), call.arg));
+         if (vyrdaxGenericAPISendCommand(call.handle, 1, 2, 3, data.data(),
+                                         static_cast<uint32_t>(data.size()), &status) != 1)
+             return;
+         Require(call.device.Answered(ExtendedCommand::GenericSend, [&](ByteView answer) {
+             return !answer.empty() && answer[0] == status;
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint8_t command = 0;
+         uint8_t data[256];
+         uint32_t length = call.arg;
+         if (vyrdaxGenericAPIReadData(call.handle, 1, 2, &command, data, &length) != 1) return;
+         Require(length <= call.arg);
+         Require(call.device.Answered(ExtendedCommand::GenericRead, [&](ByteView answer) {
+             return answer.size() == length + 1 && answer[0] == command &&
+                    StartsWith(answer.subspan(1), ByteView(data, length));
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint8_t command = 0;
+         uint8_t status = 0;
+         uint8_t finished = 0;
+         if (vyrdaxGenericAPIGetStatus(call.handle, 1, 2, &command, &status, &finished) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::GenericStatus, [&](ByteView answer) {
+             return answer.size() >= 3 && answer[0] == command && answer[1] == status &&
+                    (answer[2] != 0) == (finished != 0);
+         }));
+     }},
+    {2000ms,
+     [](Call& call) {
+         DaxPhyAccess accesses[4] = {};
+         const uint32_t count = call.arg % 4 + 1;
+         for (uint32_t i = 0; i < count; ++i) accesses[i] = {.registerAddress = static_cast<uint16_t>(i)};
+         if (vyrdaxReadWritePHYSettings(call.handle, accesses, 0, count) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::PhyAccess, [&](ByteView answer) {
+             if (answer.size() < count * sizeof(DaxPhyAccess)) return false;
+             for (uint32_t i = 0; i < count; ++i) {
+                 if (!HeldAt(answer, i * sizeof(DaxPhyAccess) + 6, accesses[i].value)) return false;
+             }
+             return true;
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint32_t version = 0;
+         uint32_t status = 0;
+         if (vyrdaxGetPhyFwVersion(call.handle, call.arg % 3, &version, &status) != 1) return;
+         Require(status == DAX_PHY_OK);
+         Require(call.device.Answered(ExtendedCommand::PhyVersion,
+                                      [&](ByteView answer) { return HeldAt(answer, 0, version); }));
+     }},
+    {0ms, [](Call& call) { vyrdaxSendHWTimeRequest(call.handle, 0); }},
+    {0ms,
+     [](Call& call) {
+         uint64_t ticks = 0;
+         if (vyrdaxReceiveHWTimeResponse(call.handle, &ticks, call.arg * 20u) != 1) return;
+         Require(call.device.Answered(Command::Time, [](ByteView answer) { return answer.size() >= 8; }));
+     },
+     20ms},
+    {kSettingsStep,
+     [](Call& call) {
+         DaxDeviceSettings settings{};
+         settings.type = call.arg % 24;
+         vyrdaxGetDeviceSettings(call.handle, &settings, -1, DAX_CHANNEL_MAIN);
+     }},
+    {kSettingsStep,
+     [](Call& call) {
+         char values[64];
+         vyrdaxGetDeviceParameters(call.handle, "can1/Baudrate,network_enables", values, sizeof values);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint64_t imei = 0;
+         if (vyrdaxGetIMEI(call.handle, &imei) != 1) return;
+         Require(
+             call.device.Answered(Command::Imei, [&](ByteView answer) { return HeldAt(answer, 0, imei); }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint32_t supported = 0;
+         const int result = vyrdaxIsDeviceFeatureSupported(call.handle, call.arg, &supported);
+         Require(result == static_cast<int>(supported));
+         if (result != 1) return;
+         // The feature's bit of the list, which is in 32-bit words.
+         Require(call.device.Answered(ExtendedCommand::FeatureList, [&](ByteView answer) {
+             const size_t byte = call.arg / 32 * 4 + call.arg % 32 / 8;
+             return byte < answer.size() / 4 * 4 && (answer[byte] >> call.arg % 8 & 1) != 0;
+         }));
+     }},
+    {0ms,
+     [](Call& call) {
+         DaxComponentVersion versions[16];
+         uint64_t count = std::size(versions);
+         vyrdaxGetComponentVersions(call.handle, versions, &count, 0);
+         uint8_t chips[64];
+         vyrdaxGetAllChipVersions(call.handle, chips, sizeof chips);
+         uint8_t status[DAX_DEVICE_STATUS_SIZE];
+         uint64_t size = sizeof status;
+         vyrdaxGetDeviceStatus(call.handle, status, &size);
+         uint32_t serial = 0;
+         vyrdaxGetSerialNumber(call.handle, &serial);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         char text[256];
+         uint32_t count = 0;
+         if (vyrdaxGetTextApi(call.handle, text, call.arg, &count, 0) != 1) return;
+         Require(count <= call.arg);
+         Require(call.device.Answered(ExtendedCommand::TextRead, [&](ByteView answer) {
+             return StartsWith(answer, ByteView(reinterpret_cast<const uint8_t*>(text), count));
+         }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         uint8_t data[256];
+         uint32_t count = 0;
+         if (vyrdaxGetLogDataStream(call.handle, data, call.arg, &count) != 1) return;
+         Require(count <= call.arg);
+         Require(call.device.Answered(ExtendedCommand::LogRead, [&](ByteView answer) {
+             return StartsWith(answer, ByteView(data, count));
+         }));
+     }},
+    // The commands that only succeed or fail, and succeed only on an answer.
+    {kQuestion,
+     [](Call& call) {
+         const ByteView script = call.extra.first(std::min<size_t>(call.extra.size(), call.arg + 1u));
+         Carried(call, vyrdaxScriptLoad(call.handle, script.data(), static_cast<uint32_t>(script.size()), 0),
+                 ExtendedCommand::ScriptLoad);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxScriptStart(call.handle, call.arg % 8), ExtendedCommand::ScriptStart);
+     }},
+    {kQuestion,
+     [](Call& call) { Carried(call, vyrdaxScriptStop(call.handle), ExtendedCommand::ScriptStop); }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxScriptClear(call.handle, call.arg % 8), ExtendedCommand::ScriptClear);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxISO15765_EnableNetworks(call.handle, call.arg),
+                 ExtendedCommand::Iso15765Networks);
+     }},
+    {kQuestion, [](Call& call) { vyrdaxDownloadISO15765_2_TXScript(call.handle); }},
+    {2500ms,
+     [](Call& call) {
+         uint8_t data[DAX_SECTOR_SIZE] = {call.arg};
+         Carried(call, vyrdaxWriteSDCard(call.handle, call.arg, data), ExtendedCommand::SectorWrite);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         const DaxClockTime time{.second = call.arg, .minute = 1, .hour = 2, .day = 3, .month = 4, .year = 5};
+         Carried(call, vyrdaxSetRTC(call.handle, &time), ExtendedCommand::RtcWrite);
+     }},
+    {kQuestion, [](Call& call) { vyrdaxEnableNetworkCom(call.handle, call.arg & 1); }},
+    {0ms, [](Call& call) { vyrdaxWaitForRxMessagesWithTimeOut(call.handle, call.arg * 10u); }, 10ms},
+    {kSettingsStep,
+     [](Call& call) {
+         uint8_t block[DAX_MAX_CONFIGURATION_SIZE];
+         int32_t length = call.arg & 1 ? DAX_MIN_CONFIGURATION_SIZE : DAX_MAX_CONFIGURATION_SIZE;
+         if (vyrdaxGetConfiguration(call.handle, block, &length) != 1) return;
+         Require(length > 0 && length <= DAX_MAX_CONFIGURATION_SIZE);
+         const ByteView read(block, static_cast<size_t>(length));
+         Require(call.device.Answered(Command::ReadSettings, [&](ByteView answer) {
+             return std::ranges::equal(answer, read);
+         }) || call.device.Answered(Command::ReadSettingsExtended, [&](ByteView answer) {
+             return std::ranges::equal(answer, read);
+         }));
+     }},
+    // A change reads the block, sends it back in pieces and saves it: each step may take 7 s.
+    {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
+     [](Call& call) { vyrdaxSetBitRate(call.handle, 125'000u << (call.arg % 4), DAX_NETWORK_HS_CAN); }},
+    {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
+     [](Call& call) {
+         int32_t error_index = 0;
+         vyrdaxSetDeviceParameters(call.handle, "can1/Baudrate=8,network_enables=3", &error_index,
+                                   call.arg & 1);
+     }},
+    // The components asked anew, within one question's wait.
+    {kQuestion,
+     [](Call& call) {
+         DaxComponentVersion versions[16];
+         uint64_t count = call.arg % (std::size(versions) + 1);
+         if (vyrdaxGetComponentVersions(call.handle, versions, &count, 1) == 1) Require(count > 0);
+         DaxMacAddress addresses[DAX_MAX_MAC_ADDRESSES];
+         Require(vyrdaxGetMacAddrList(call.handle, addresses) <= DAX_MAX_MAC_ADDRESSES);
+     }},
+    // The bound is a wait of 100 ms for each of the answers, and the image takes three at most.
+    {300ms,
+     [](Call& call) {
+         static uint8_t image[3 * 4096];
+         const uint32_t capacity = call.arg * 48u;
+         uint64_t size = capacity;
+         if (vyrdaxReadOtteryFirmware(call.handle, image, &size, 100) != 1) return;
+         Require(size <= capacity);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxGptpStatus status{};
+         if (vyrdaxGetGPTPStatus(call.handle, &status) != 1) return;
+         Require(call.device.Answered(ExtendedCommand::GptpStatus,
+                                      [&](ByteView answer) { return HeldAt(answer, 0, status); }));
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxScriptStartFBlock(call.handle, call.arg), ExtendedCommand::FunctionBlockStart);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxScriptWriteAppSignal(call.handle, call.arg, call.arg / 3.0),
+                 ExtendedCommand::AppSignalWrite);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         DaxIso15765TxMessage message{.id = 0x7E0, .length = call.arg % 16u};
+         Carried(call, vyrdaxISO15765_TransmitMessage(call.handle, DAX_NETWORK_HS_CAN, &message, 0),
+                 ExtendedCommand::Iso15765Transmit);
+     }},
+    {kQuestion,
+     [](Call& call) {
+         Carried(call, vyrdaxRequestDiskFormatCancel(call.handle), ExtendedCommand::DiskFormatCancel);
+     }},
+    // Each of the image's three pieces at most may take 2 s.
+    {3 * 2000ms,
+     [](Call& call) {
+         static const std::vector<uint8_t> image(3 * 4096, 0x5A);
+         uint32_t status = 0;
+         vyrdaxFlashPhyFirmware(call.handle, call.arg % 3, image.data(), call.arg * 48u, &status);
+     }},
+    {0ms,
+     [](Call& call) {
+         int32_t codes[DAX_MAX_ERRORS];
+         int32_t count = 0;
+         if (vyrdaxGetErrorMessages(call.handle, codes, &count) != 1) return;
+         Require(count >= 0 && count <= DAX_MAX_ERRORS);
+         for (const int32_t code : std::span(codes, static_cast<size_t>(count))) {
+             char short_text[32];
+             char long_text[256];
+             int32_t short_length = sizeof short_text;
+             int32_t long_length = sizeof long_text;
+             int32_t severity = 0;
+             int32_t restart = 0;
+             vyrdaxGetErrorInfo(code, short_text, long_text, &short_length, &long_length, &severity,
+                                &restart);
+         }
+     }},
+};
+
+// The first byte of the input picks one of these.
+constexpr const char* kModels[] = {"Talmo3", "Quarrin", "Talmo2", "DravikConnect", "ZebDunmere", "ZebTarrow"};
+
+QuickClock& TheClock() {
+    static QuickClock clock;
+    return clock;
+}
+
+// One simulation for the whole run, with a device of each model once it is first wanted. Only the driver's
+// connect reaches the simulated device, so every input finds it as the one before left it.
+sim::Device& DeviceOfModel(size_t model) {
+    static sim::Simulator simulator;
+    static std::array<sim::Device*, std::size(kModels)> devices{};
+    if (!devices[model]) devices[model] = &simulator.Add({.model = kModels[model], .link = ""});
+    devices[model]->Restart();
+    return *devices[model];
+}
+
+// Each step: the operation, its argument, and the pieces that answer it, each as how, code, length, bytes.
+struct Step {
+    size_t operation;
+    uint8_t arg;
+    std::vector<Piece> pieces;
+    ByteView extra;
+};
+
+std::optional<Step> NextStep(ByteReader& reader) {
+    const auto operation = reader.U8();
+    const auto arg = reader.U8();
+    const auto count = reader.U8();
+    if (!count) return std::nullopt;
+    Step step{.operation = *operation % std::size(kOperations), .arg = *arg};
+    for (uint8_t i = 0; i < *count % 8; ++i) {
+        const auto how = reader.U8();
+        const auto code = reader.U16Le();
+        const auto length = reader.U8();
+        if (!length) break;  // the input has ended
+        // A length with its top bit set is the high byte of a longer one, for the long answers.
+        const size_t size = *length & 0x80 ? size_t{*length & 0x7Fu} << 8 | reader.U8().value_or(0) : *length;
+        const ByteView bytes = reader.Take(std::min(size, reader.Remaining())).value_or(ByteView{});
+        step.pieces.push_back({.how = static_cast<How>((*how & 0x7F) % static_cast<uint8_t>(How::kCount)),
+                               .code = *code,
+                               .more = (*how & 0x80) != 0,
+                               .bytes = Bytes(bytes.begin(), bytes.end())});
+    }
+    step.extra = reader.Rest();
+    return step;
+}
+
+}  // namespace
+}  // namespace vyrdax
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vyrdax;
+    if (size == 0) return 0;
+    QuickClock& clock = TheClock();
+    // Its top bit keeps the device's clock in step with the host's.
+    sim::Device& device = DeviceOfModel((data[0] & 0x7F) % std::size(kModels));
+    auto driver = std::make_unique<cvyrDravik>(std::make_unique<test::MemoryTransport>(device));
+    driver->SetStartupFlag((data[0] & 0x80) != 0);
+    clock.SetPatient(true);
+    // Once the simulated device has answered the identity request, it has handled all that the connect sent.
+    const bool opened = driver->OpenDevice() && driver->Commands().Request(Command::Identity).Ok();
+    clock.SetPatient(false);
+    if (!opened) return 0;
+    const auto nonsense = std::make_shared<NonsenseDevice>();
+    for (sim::Channel channel = 0; channel < device.ChannelCount(); ++channel) {
+        device.SetPersonality(nonsense, channel);
+    }
+    const DaxHandle handle = RegisterDaxObject(std::make_unique<CDaxBaseOvercvyrDravik>(std::move(driver)));
+
+    ByteReader reader(ByteView(data + 1, size - 1));
+    while (const auto step = NextStep(reader)) {
+        const Operation& operation = kOperations[step->operation];
+        nonsense->Queue(step->pieces);
+        Call call{handle, *nonsense, step->arg, step->extra};
+        clock.BeginCall();
+        operation.run(call);
+        const Duration waited = clock.EndCall();
+        // A little more than the bound, for the real time that answered waits took.
+        fuzz::Require(waited <= operation.bound + operation.per_arg * step->arg + 50ms);
+    }
+    nonsense->Queue({});
+    vyrdaxFreeObject(handle);
+    return 0;
+}
