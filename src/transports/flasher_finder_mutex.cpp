@@ -2,6 +2,10 @@
 // holder blocks nobody. The shared block publishes the counts and its mutex orders all changes.
 #include "transports/flasher_finder_mutex.h"
 
+#include <algorithm>
+
+#include "platform/threads/fork_hooks.h"
+
 namespace vyrdax {
 namespace {
 
@@ -23,11 +27,19 @@ uint32_t& HeldByThisThread(bool flasher) {
     return flasher ? t_flashers : t_finders;
 }
 
+// Never below 0: a forked child, whose thread holds nothing, may still destroy the objects that it copied.
+void GiveBack(bool flasher, size_t count) {
+    uint32_t& held = HeldByThisThread(flasher);
+    held -= static_cast<uint32_t>(std::min<size_t>(held, count));
+}
+
+const ForkRegistration kFork(ForkStage::FlasherFinderHolds, {.child = [] { t_flashers = t_finders = 0; }});
+
 }  // namespace
 
 FlasherFinderMutex::~FlasherFinderMutex() {
     if (holds_.empty()) return;
-    HeldByThisThread(side_ == Side::Flasher) -= static_cast<uint32_t>(holds_.size());
+    GiveBack(side_ == Side::Flasher, holds_.size());
     Update([&] { holds_.clear(); });
 }
 
@@ -63,7 +75,7 @@ bool FlasherFinderMutex::Enter(bool own_flasher_passes) {
 
 bool FlasherFinderMutex::Unlock() {
     if (holds_.empty()) return false;
-    --HeldByThisThread(side_ == Side::Flasher);
+    GiveBack(side_ == Side::Flasher, 1);
     return Update([&] { holds_.pop_back(); }).has_value();
 }
 
