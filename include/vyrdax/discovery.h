@@ -24,7 +24,8 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
 /* ---- Finding ----
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
- * on return. Finding nothing is a success. `types` lists the VYRDAX_DEVICE_* codes that are wanted; without
+ * on return. Finding nothing is a success, and is all that a search finds while a firmware update runs
+ * anywhere on the machine (firmware.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted; without
  * a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */
@@ -65,6 +66,10 @@ VYRDAX_API int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t millis
  * serial number, and fails when there is none: a record whose serial number is 0 never opens. It also
  * fails, with nothing configured or flashed, when the device at the end of the link is not that one: its
  * serial number or its type differs from the record's.
+ *
+ * While a firmware update runs anywhere on the machine, in this process or another, an open waits for it to
+ * end before it searches, for 10 minutes at most, and then opens the device as it is after the update; it
+ * fails when the update outlasts that. An open from a callback of an update fails at once.
  *
  * `network_timeouts` is optional: DAX_MAX_NETWORKS bytes, by network id, each the pause in milliseconds
  * that ends a message on that network. Without it the defaults hold. */

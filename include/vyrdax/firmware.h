@@ -76,11 +76,19 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  *
  * An open updates a device whose firmware differs from the bundle's, unless DAX_OPEN_NO_FIRMWARE_UPDATE or
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
- * attached and powered meanwhile. It runs, with its callbacks, on the calling thread; no device is found
- * while it flashes, and the updates of one handle take turns. An update asked for from a callback of an
- * update of the same handle fails at once with error 107 queued. After a failed update the device is closed;
- * opening or updating it again completes the work. A close or a free during an update waits for the flashing
- * to end, and fails every update of the handle that has not yet entered the bootloader (handle.h). */
+ * attached and powered meanwhile. It runs, with its callbacks, on the calling thread, and the updates of one
+ * handle take turns. An update asked for from a callback of an update of the same handle fails at once with
+ * error 107 queued. After a failed update the device is closed; opening or updating it again completes the
+ * work. A close or a free during an update waits for the flashing to end, and fails every update of the
+ * handle that has not yet entered the bootloader (handle.h).
+ *
+ * One update runs at a time on the machine. From before it asks the device into its bootloader until it has
+ * connected again, no search of another thread or process finds any device, and an open waits for it to end
+ * (discovery.h); an update that cannot have that to itself, because another runs or searches of other
+ * threads still run after a second, fails at once with error 107, touching nothing. A handle that was open on
+ * the device beside the updating one, in this process or another, goes on with traffic if the update's own
+ * handle switches the device's traffic on again; otherwise, with its traffic on, it reports the restart as a
+ * lost device: waits give -1 and calls fail with 75 (vyrdax.h, Waiting). Open the device again then. */
 
 /* Called during an update whenever its text or percentage changes. The text lasts for the call. A negative
  * percentage means busy, with no amount to show. */

@@ -26,8 +26,10 @@
  *           device take turns, so beside another thread's calls on the handle a call may first wait for the
  *           answers that those are waiting for. A refusal and silence are both failures. Silence, like a
  *           device that is closed or lost, leaves the last error 75 (the device does not respond) unless the
- *           function has a reason of its own to give. While traffic is on, a device that has sent nothing
- *           for 3 s (the option DisconnectTimeout) counts as disconnected, and every wait for it ends then.
+ *           function has a reason of its own to give. While traffic is on, a device sends a heartbeat ten
+ *           times a second; one that has sent neither a heartbeat nor a record for 3 s (the option
+ *           DisconnectTimeout) counts as disconnected, also when it still answers questions, as a device does
+ *           that has restarted and lost its traffic (firmware.h). Every wait for it ends then.
  * Threads   Any thread may call any function, and several may use one handle at once, even while another
  *           frees it. Only the closes of one handle must not overlap. No C++ exception leaves the library.
  * Loading   When it is loaded the library looks for its firmware bundle, fw.<version>.bin or fw.bin: in

@@ -4,6 +4,7 @@
 #include "catalogue/error_texts.h"
 #include "discovery/find_devices.h"
 #include "platform/log/api_log.h"
+#include "transports/flasher_finder_mutex.h"
 
 namespace vyrdax {
 
@@ -89,6 +90,10 @@ bool cvyrDravik::CheckLink(std::string_view function) {
 }
 
 std::unique_ptr<cvyrDravik> CreateDriverForDevice(const DaxDevice& record) {
+    // Not while an update of another thread or process runs: its device may be on the way into its
+    // bootloader.
+    FlasherFinderMutex_Finder searching;
+    if (!searching.LockForOpen(kOpenWaitForUpdate)) return nullptr;
     const auto found = FindSameDevice(record);
     if (!found) return nullptr;
 

@@ -2,6 +2,10 @@
 // holder blocks nobody. The shared block publishes the counts and its mutex orders all changes.
 #include "transports/flasher_finder_mutex.h"
 
+#include <algorithm>
+
+#include "platform/threads/fork_hooks.h"
+
 namespace vyrdax {
 namespace {
 
@@ -9,16 +13,34 @@ constexpr std::string_view kBlockName = "flasherFinderSharedMem.vyr";
 constexpr std::string_view kFlasherHolds = "flasherFinderSharedMem.vyr.flashers";
 constexpr std::string_view kFinderHolds = "flasherFinderSharedMem.vyr.finders";
 constexpr auto kFinderWait = 1000ms;
-constexpr auto kFinderPollInterval = 100ms;
+constexpr auto kPollInterval = 100ms;
 
 uint32_t HoldsOn(std::string_view name) {
     return static_cast<uint32_t>(os::NamedObject::HolderCount(name));
 }
 
+// The counts that the calling thread holds, by side. Lock objects are not shared between threads.
+thread_local uint32_t t_flashers = 0;
+thread_local uint32_t t_finders = 0;
+
+uint32_t& HeldByThisThread(bool flasher) {
+    return flasher ? t_flashers : t_finders;
+}
+
+// Never below 0: a forked child, whose thread holds nothing, may still destroy the objects that it copied.
+void GiveBack(bool flasher, size_t count) {
+    uint32_t& held = HeldByThisThread(flasher);
+    held -= static_cast<uint32_t>(std::min<size_t>(held, count));
+}
+
+const ForkRegistration kFork(ForkStage::FlasherFinderHolds, {.child = [] { t_flashers = t_finders = 0; }});
+
 }  // namespace
 
 FlasherFinderMutex::~FlasherFinderMutex() {
-    if (!holds_.empty()) Update([&] { holds_.clear(); });
+    if (holds_.empty()) return;
+    GiveBack(side_ == Side::Flasher, holds_.size());
+    Update([&] { holds_.clear(); });
 }
 
 template <typename Change>
@@ -35,27 +57,40 @@ std::optional<FlasherFinderMutex::Counts> FlasherFinderMutex::GetCounts() {
     return Update([] {});
 }
 
-bool FlasherFinderMutex::Enter() {
+bool FlasherFinderMutex::Enter(bool own_flasher_passes) {
+    const bool flasher = side_ == Side::Flasher;
+    // There is one flasher at most: when this thread holds one, that is the one. A flasher that this thread's
+    // finder did not keep out came after it, and waits for it to end: a search within an open passes it.
+    const bool passes = !flasher && (t_finders != 0 || (own_flasher_passes && t_flashers != 0));
     const size_t held = holds_.size();
     Update([&] {
-        if (HoldsOn(kFlasherHolds) != 0) return;
-        auto hold = os::NamedObject::Create(side_ == Side::Flasher ? kFlasherHolds : kFinderHolds);
+        if (!passes && HoldsOn(kFlasherHolds) != 0) return;
+        auto hold = os::NamedObject::Create(flasher ? kFlasherHolds : kFinderHolds);
         if (hold) holds_.push_back(std::move(hold));
     });
-    return holds_.size() > held;
+    if (holds_.size() == held) return false;
+    ++HeldByThisThread(flasher);
+    return true;
 }
 
 bool FlasherFinderMutex::Unlock() {
-    return !holds_.empty() && Update([&] { holds_.pop_back(); });
+    if (holds_.empty()) return false;
+    GiveBack(side_ == Side::Flasher, 1);
+    return Update([&] { holds_.pop_back(); }).has_value();
+}
+
+bool FlasherFinderMutex_Finder::LockForOpen(Milliseconds limit) {
+    if (t_flashers != 0) return false;
+    return PollUntil(limit, kPollInterval, [&] { return Enter(/*own_flasher_passes=*/false); });
 }
 
 bool FlasherFinderMutex_Flasher::Lock() {
-    if (!Enter()) return false;
-    const auto searches_ended = [&] {
+    if (!Enter(/*own_flasher_passes=*/false)) return false;
+    const auto others_ended = [&] {
         const auto counts = GetCounts();
-        return counts && counts->finders == 0;
+        return counts && counts->finders == t_finders;
     };
-    if (PollUntil(kFinderWait, kFinderPollInterval, searches_ended)) return true;
+    if (PollUntil(kFinderWait, kPollInterval, others_ended)) return true;
     Unlock();
     return false;
 }

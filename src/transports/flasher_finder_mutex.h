@@ -1,5 +1,9 @@
-// Keeps device searches and firmware flashing apart, across processes: many searches may run at once,
-// but none while a flasher is registered. Each search or update makes a lock object of its own.
+// Keeps device searches and firmware updates apart, across processes: many searches may run at once, but
+// none while a flasher is registered, and an open waits for the flasher to leave before it searches. Each
+// search, open or update makes a lock object of its own and uses it on one thread. What a thread holds never
+// keeps that thread out: the searches that an update makes for its own device pass its flasher, the
+// searches within an open pass a flasher that waits for the open's, and an update does not wait for the
+// searches of its own thread.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,9 @@
 #include "platform/ipc/shared_memory_block.h"
 
 namespace vyrdax {
+
+// The longest that an open waits for a firmware update under way on the machine.
+inline constexpr Milliseconds kOpenWaitForUpdate = 10min;
 
 class FlasherFinderMutex {
 public:
@@ -35,8 +42,9 @@ protected:
 
     explicit FlasherFinderMutex(Side side) : side_(side) {}
 
-    // Adds one to this side's count, unless a flasher is registered.
-    bool Enter();
+    // Adds one to this side's count, unless a flasher is registered. `own_flasher_passes`: unless a flasher
+    // of another thread is.
+    bool Enter(bool own_flasher_passes);
 
 private:
     template <typename Change>
@@ -52,15 +60,20 @@ class FlasherFinderMutex_Finder final : public FlasherFinderMutex {
 public:
     FlasherFinderMutex_Finder() : FlasherFinderMutex(Side::Finder) {}
 
-    // False at once while a flasher is registered.
-    bool Lock() override { return Enter(); }
+    // For a search: false at once while a flasher of another thread is registered.
+    bool Lock() override { return Enter(/*own_flasher_passes=*/true); }
+    // For the search of an open: waits for the flasher that is registered to leave, for `limit` at most.
+    // False at once when the flasher is this thread's own, whose device may be on its way into its
+    // bootloader.
+    bool LockForOpen(Milliseconds limit);
 };
 
 class FlasherFinderMutex_Flasher final : public FlasherFinderMutex {
 public:
     FlasherFinderMutex_Flasher() : FlasherFinderMutex(Side::Flasher) {}
 
-    // False at once while another flasher is registered, and after a second when searches still run.
+    // False at once while another flasher is registered, and after a second when searches of other threads
+    // still run.
     bool Lock() override;
 };
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,33 @@ struct Progress {
                                    [&](const std::string& text) { return text.find(part) != text.npos; });
     }
 };
+
+// Holds the first thread that passes it until the test lets it go, so that the test can act while an update
+// stands at a known step.
+class FirstPassHold {
+public:
+    void Pass() {
+        if (!first_.exchange(false)) return;
+        reached_.set_value();
+        going_.wait();
+    }
+    void AwaitHeld() { reached_.get_future().wait(); }
+    void LetGo() { go_.set_value(); }
+
+private:
+    std::atomic<bool> first_ = true;
+    std::promise<void> reached_;
+    std::promise<void> go_;
+    const std::shared_future<void> going_ = go_.get_future().share();
+};
+
+// What the progress callback does instead of noting the progress, until the next test; it runs on the
+// update's thread.
+inline void OnProgress(std::function<void()> action) {
+    static std::function<void()> on_progress;
+    on_progress = std::move(action);
+    vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
+}
 
 class UpdateTest : public ApiTest {
 protected:

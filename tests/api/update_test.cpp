@@ -423,33 +423,6 @@ TEST_F(Update, ALockThatCannotBeTakenFailsItAtOnce) {
     EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 0u);
 }
 
-// What the progress callback does besides; it runs on the update's thread.
-std::function<void()> on_progress;
-
-void OnProgress(std::function<void()> action) {
-    on_progress = std::move(action);
-    vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
-}
-
-// Holds the first thread that passes it until the test lets it go, so that the test can act while an update
-// stands at a known step.
-class FirstPassHold {
-public:
-    void Pass() {
-        if (!first_.exchange(false)) return;
-        reached_.set_value();
-        going_.wait();
-    }
-    void AwaitHeld() { reached_.get_future().wait(); }
-    void LetGo() { go_.set_value(); }
-
-private:
-    std::atomic<bool> first_ = true;
-    std::promise<void> reached_;
-    std::promise<void> go_;
-    const std::shared_future<void> going_ = go_.get_future().share();
-};
-
 // Whether an update of the handle waits for the one before it to end.
 bool AnUpdateWaits(DaxHandle handle) {
     const auto object = FindDaxObject(handle);

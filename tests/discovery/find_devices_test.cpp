@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "discovery/device_lists.h"
 #include "discovery/local_scan.h"
 #include "platform/text/serial_number.h"
@@ -33,12 +35,14 @@ TEST(FindDevices, FiltersByTypeBeforeItLimits) {
     }
 }
 
-TEST(FindDevices, NothingIsFoundDuringAnUpdateOrWithoutTheService) {
+// The update's own searches, on its thread, find its device again.
+TEST(FindDevices, NothingIsFoundDuringAnotherThreadsUpdateOrWithoutTheService) {
     test::Simulation simulation;
     {
         FlasherFinderMutex_Flasher flasher;
         ASSERT_TRUE(flasher.Lock());
-        EXPECT_THAT(FindDevices(), IsEmpty());
+        EXPECT_THAT(std::async(std::launch::async, [] { return FindDevices(); }).get(), IsEmpty());
+        EXPECT_THAT(FindDevices(), SizeIs(1));
     }
     simulation.Service().Stop();
     EXPECT_THAT(FindDevices(), IsEmpty());

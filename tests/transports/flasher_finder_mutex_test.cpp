@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "tests/support/fast_clock.h"
 #include "tests/support/other_process.h"
 
@@ -17,7 +19,22 @@ Counts PublishedCounts() {
     return counts;
 }
 
-TEST(FlasherFinderMutex, SearchesShareAndAFlasherExcludesEveryone) {
+// Runs `lock` with a lock object of its own on another thread.
+template <typename Lock = FlasherFinderMutex_Finder, typename Use>
+bool Elsewhere(Use use) {
+    return std::async(std::launch::async,
+                      [&] {
+                          Lock lock;
+                          return use(lock);
+                      })
+        .get();
+}
+
+bool LockElsewhere(FlasherFinderMutex& lock) {
+    return lock.Lock();
+}
+
+TEST(FlasherFinderMutex, SearchesShareAndAFlasherExcludesEveryoneElse) {
     const test::FastClock impatient(10ms);
     FlasherFinderMutex_Finder finder;
     FlasherFinderMutex_Flasher flasher;
@@ -25,7 +42,7 @@ TEST(FlasherFinderMutex, SearchesShareAndAFlasherExcludesEveryone) {
     {
         FlasherFinderMutex_Finder second;
         ASSERT_TRUE(finder.Lock() && second.Lock());
-        EXPECT_FALSE(flasher.Lock());
+        EXPECT_FALSE(Elsewhere<FlasherFinderMutex_Flasher>(LockElsewhere));
         EXPECT_EQ(PublishedCounts(), (Counts{0, 2}));
     }
     EXPECT_EQ(PublishedCounts(), (Counts{0, 1}));
@@ -33,12 +50,63 @@ TEST(FlasherFinderMutex, SearchesShareAndAFlasherExcludesEveryone) {
 
     const Duration slept = impatient.Slept();
     ASSERT_TRUE(flasher.Lock());
-    EXPECT_FALSE(finder.Lock());
+    EXPECT_FALSE(Elsewhere(LockElsewhere));
+    EXPECT_FALSE(Elsewhere([](FlasherFinderMutex_Finder& opening) { return opening.LockForOpen(0ms); }));
     EXPECT_FALSE(FlasherFinderMutex_Flasher().Lock());
     EXPECT_EQ(impatient.Slept(), slept);
     EXPECT_EQ(PublishedCounts(), (Counts{1, 0}));
     EXPECT_TRUE(flasher.Unlock());
-    EXPECT_TRUE(finder.Lock());
+    EXPECT_TRUE(Elsewhere(LockElsewhere));
+}
+
+// An update searches for its own device under its flasher, and one that an open starts has the open's
+// search counted; but an open never starts under its own thread's flasher, whose device may be on its way
+// into its bootloader.
+TEST(FlasherFinderMutex, AThreadIsNotKeptOutByWhatItHoldsButAnOpenIsByItsOwnUpdate) {
+    const test::FastClock impatient(10ms);
+    {
+        FlasherFinderMutex_Finder opening;
+        FlasherFinderMutex_Flasher flasher;
+        ASSERT_TRUE(opening.LockForOpen(0ms));
+        EXPECT_TRUE(flasher.Lock());
+        EXPECT_EQ(impatient.Slept(), Duration(0));
+        FlasherFinderMutex_Finder search;
+        EXPECT_TRUE(search.Lock());
+        EXPECT_EQ(PublishedCounts(), (Counts{1, 2}));
+        EXPECT_FALSE(FlasherFinderMutex_Finder().LockForOpen(10s));
+        EXPECT_EQ(impatient.Slept(), Duration(0));
+    }
+    // What the thread held went with the objects, so another process's flasher keeps it out.
+    const test::OtherProcess updater([] {
+        auto lock = std::make_unique<FlasherFinderMutex_Flasher>();
+        lock->Lock();
+        return lock;
+    });
+    EXPECT_FALSE(FlasherFinderMutex_Finder().Lock());
+}
+
+TEST(FlasherFinderMutex, AnOpenWaitsForTheFlasherToLeave) {
+    test::OtherProcess updater([] {
+        auto lock = std::make_unique<FlasherFinderMutex_Flasher>();
+        lock->Lock();
+        return lock;
+    });
+    struct EndsTheUpdate : Clock {
+        explicit EndsTheUpdate(test::OtherProcess& holder) : updater(holder) {}
+        Duration Limit(Duration) override { return 600s; }
+        void Sleep(Duration) override {
+            ++sleeps;
+            updater.Kill();
+        }
+        test::OtherProcess& updater;
+        int sleeps = 0;
+    } clock(updater);
+    Clock* previous = ReplaceClock(&clock);
+    FlasherFinderMutex_Finder opening;
+    EXPECT_TRUE(opening.LockForOpen(600s));
+    ReplaceClock(previous);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_EQ(PublishedCounts(), (Counts{0, 1}));
 }
 
 TEST(FlasherFinderMutex, AWaitingFlasherKeepsNewSearchesOutAndProceedsWhenTheOldOneEnds) {

@@ -7,6 +7,7 @@
 #include "api/exports/unexported.h"
 #include "catalogue/device_records.h"
 #include "discovery/device_lists.h"
+#include "transports/flasher_finder_mutex.h"
 
 using namespace vyrdax;
 
@@ -54,12 +55,20 @@ int OpenShortRecord(const DaxDeviceShort* record, DaxHandle* handle, Operation o
     return OpenRecord(record ? &widened : nullptr, handle, operation, arguments...);
 }
 
+// The search of an open, which first waits for an update under way to end. Nothing when it cannot.
+template <typename Search>
+auto FindForOpen(Search&& search) -> decltype(search()) {
+    FlasherFinderMutex_Finder searching;
+    if (!searching.LockForOpen(kOpenWaitForUpdate)) return {};
+    return search();
+}
+
 std::optional<DaxDeviceShort> FindBySerialNumber(uint32_t serial_number) {
     const auto factory = GetActiveFactory();
     if (!factory) return std::nullopt;
 
     std::vector<DaxDevice> records(DAX_MAX_DEVICES);
-    records.resize(factory->FindEx({}, records).value_or(0));
+    records.resize(FindForOpen([&] { return factory->FindEx({}, records); }).value_or(0));
     const auto found = std::ranges::find(records, serial_number, &DaxDevice::serialNumber);
     if (found == records.end()) return std::nullopt;
     return ShortenRecord(*found);
@@ -112,7 +121,7 @@ int vyrdaxOpenPortEx(uint32_t port, uint32_t, uint32_t driver_type, uint32_t opt
                                   .auto_update = auto_update != 0,
                                   .network_timeouts = TimeoutTable(network_timeouts)};
     return ReplaceObject(handle, [&](IDaxBaseFactory& factory) -> std::unique_ptr<IDaxBase> {
-        auto records = FindDevicesLimited({}, DAX_MAX_DEVICES);
+        auto records = FindForOpen([] { return FindDevicesLimited({}, DAX_MAX_DEVICES); });
         const auto found = std::ranges::find(records, port, &DaxDevice::portHandle);
         if (found == records.end()) return nullptr;
 

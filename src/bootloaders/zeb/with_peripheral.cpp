@@ -1,7 +1,6 @@
 #include "bootloaders/zeb/with_peripheral.h"
 
 #include "messages/handshake/challenge_response.h"
-#include "transports/flasher_finder_mutex.h"
 
 namespace vyrdax {
 namespace {
@@ -15,30 +14,26 @@ constexpr Milliseconds kRestartTime = 2s;
 
 }  // namespace
 
-bool CZebDeviceMultiApplicationBootloader::RunFlashSequence(FlasherFinderMutex* lock) {
+bool CZebDeviceMultiApplicationBootloader::RunFlashSequence(FlasherFinderMutex* /*lock*/) {
     if (!OpenTransport("dev:ZynqMP - entering bootloader mode")) return false;
     return std::ranges::all_of(Images(), [&](const auto& image) {
-        return image.first == chip::kOrla2Zchip ? UpdateMainProcessor(lock)
-                                                : UpdatePeripheral(image.first, lock);
+        return image.first == chip::kOrla2Zchip ? UpdateMainProcessor() : UpdatePeripheral(image.first);
     });
 }
 
-bool CZebDeviceMultiApplicationBootloader::Reconnect(FlasherFinderMutex* lock) {
+bool CZebDeviceMultiApplicationBootloader::Reconnect() {
     Engine().Transport().Close();
     SetStatus("Reconnecting to device...");
-    if (lock != nullptr) lock->Unlock();
     const bool found = PollUntil(30s, 1s, [&] {
         auto transport = host_.FindAgain(Facts().record);
         if (!transport || !transport->Open()) return false;
         Engine().ReplaceTransport(std::move(transport));
         return true;
     });
-    // Should another update have taken the lock, that keeps the searches away just as well.
-    if (lock != nullptr) lock->Lock();
     return found || Fail(kMain, "failed to comm with ZynqMP");
 }
 
-bool CZebDeviceMultiApplicationBootloader::UpdateMainProcessor(FlasherFinderMutex* lock) {
+bool CZebDeviceMultiApplicationBootloader::UpdateMainProcessor() {
     constexpr ChipId kId = chip::kOrla2Zchip;
     SetStatus(kMain, "Switching to bootloader mode.");
     if (!Engine().EnterBootloaderMode()) return Fail("dev:ZynqMP -failed to enter bootloader mode");
@@ -58,14 +53,14 @@ bool CZebDeviceMultiApplicationBootloader::UpdateMainProcessor(FlasherFinderMute
     SetStatus(kMain, "switching to application mode");
     Dialog().SetProgress(kProgressBusy);
     if (!Engine().RunApplication()) return Fail(kMain, "failed to switch to application mode");
-    return Reconnect(lock);
+    return Reconnect();
 }
 
-bool CZebDeviceMultiApplicationBootloader::UpdatePeripheral(ChipId chip_id, FlasherFinderMutex* lock) {
+bool CZebDeviceMultiApplicationBootloader::UpdatePeripheral(ChipId chip_id) {
     ZebPeripheral peripheral(Engine(), chip_id);
     SetStatus("dev:SAM -Switching Peripheral to Bootloader  Mode...");
     Dialog().SetProgress(kProgressBusy);
-    if (!EnterPeripheralBootloader(peripheral, lock))
+    if (!EnterPeripheralBootloader(peripheral))
         return Dwell(false, "Failed to enter peripheral bootloader", 0);
     Dwell(true, "Successfully entered peripheral bootloader.");
 
@@ -73,13 +68,12 @@ bool CZebDeviceMultiApplicationBootloader::UpdatePeripheral(ChipId chip_id, Flas
 
     SetStatus(" dev:SAM - Switching Peripheral to Application Mode...");
     Dialog().SetProgress(kProgressBusy);
-    if (!StartPeripheral(peripheral, lock)) return Dwell(false, "Failed to enter peripheral application", 0);
+    if (!StartPeripheral(peripheral)) return Dwell(false, "Failed to enter peripheral application", 0);
     SleepFor(1s);
     return true;
 }
 
-bool CZebDeviceMultiApplicationBootloader::EnterPeripheralBootloader(ZebPeripheral& peripheral,
-                                                                     FlasherFinderMutex* lock) {
+bool CZebDeviceMultiApplicationBootloader::EnterPeripheralBootloader(ZebPeripheral& peripheral) {
     for (int attempt = 0; attempt < kEnterAttempts; ++attempt) {
         PeripheralState state = peripheral.QueryPeripheralState();
         if (state == PeripheralState::Unknown) {
@@ -90,7 +84,7 @@ bool CZebDeviceMultiApplicationBootloader::EnterPeripheralBootloader(ZebPeripher
         if (state == PeripheralState::Bootloader) return true;
         if (!peripheral.EnterBootloader()) continue;
         SleepFor(kRestartTime);
-        if (!Reconnect(lock)) return false;
+        if (!Reconnect()) return false;
     }
     return false;
 }
@@ -154,13 +148,12 @@ bool CZebDeviceMultiApplicationBootloader::WriteRecords(ZebPeripheral& periphera
     return true;
 }
 
-bool CZebDeviceMultiApplicationBootloader::StartPeripheral(ZebPeripheral& peripheral,
-                                                           FlasherFinderMutex* lock) {
+bool CZebDeviceMultiApplicationBootloader::StartPeripheral(ZebPeripheral& peripheral) {
     const PeripheralState state = peripheral.QueryPeripheralState();
     if (state == PeripheralState::Application) return true;
     if (state != PeripheralState::Bootloader || !peripheral.RunApplication()) return false;
     SleepFor(kRestartTime);
-    if (!Reconnect(lock)) return false;
+    if (!Reconnect()) return false;
     if (peripheral.QueryPeripheralState() != PeripheralState::Application)
         return Fail(kSam, "Failed to Switch Peripheral to Application Mode");
     return Dwell(true, "Successfully switched Peripheral to Application Mode", 100);

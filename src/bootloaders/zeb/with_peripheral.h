@@ -16,16 +16,17 @@ public:
 private:
     // Flashes every chip that has an image, up to the first that fails.
     bool RunFlashSequence(FlasherFinderMutex* lock) override;
-    // Gives the lock up while it searches, since no search runs under it. Shows its own failure.
-    bool Reconnect(FlasherFinderMutex* lock);
+    // Finds the restarted device again. The update's own searches pass the flasher lock that it holds, so
+    // the lock stays held and no other process finds or opens the device meanwhile. Shows its own failure.
+    bool Reconnect();
 
-    bool UpdateMainProcessor(FlasherFinderMutex* lock);
-    bool UpdatePeripheral(ChipId chip_id, FlasherFinderMutex* lock);
-    bool EnterPeripheralBootloader(ZebPeripheral& peripheral, FlasherFinderMutex* lock);
+    bool UpdateMainProcessor();
+    bool UpdatePeripheral(ChipId chip_id);
+    bool EnterPeripheralBootloader(ZebPeripheral& peripheral);
     bool FlashPeripheral(ZebPeripheral& peripheral, ChipId chip_id);
     std::optional<std::vector<QFXRecord>> LoadPeripheralImage(ChipId chip_id, uint8_t target_id) const;
     bool WriteRecords(ZebPeripheral& peripheral, std::span<const QFXRecord> records, uint64_t identity) const;
-    bool StartPeripheral(ZebPeripheral& peripheral, FlasherFinderMutex* lock);
+    bool StartPeripheral(ZebPeripheral& peripheral);
 
     // Shows a text of the peripheral's for a second and returns `result`.
     bool Dwell(bool result, std::string_view text, std::optional<int32_t> percent = {}) const;

@@ -6,15 +6,17 @@
 
 namespace vyrdax {
 
-void Dispatcher::OnFrames(FrameSplitter& splitter, uint32_t channel) {
+bool Dispatcher::OnFrames(FrameSplitter& splitter, uint32_t channel) {
     bool malformed = false;
+    bool traffic = false;
     while (const auto frame = splitter.Next()) {
         if (frame->kind != Frame::Kind::Message) {
             // Whoever is woken by an answer finds the records that came before it.
             DeliverBatch();
-            OnAnswerOrReport(*frame, channel);
+            traffic |= OnAnswerOrReport(*frame, channel);
         } else if (DecodeMessage(Direction::ToHost, frame->data, batch_[batched_])) {
             batch_[batched_].status |= DAX_STATUS_CONVERTED;
+            traffic = true;
             if (++batched_ == kBatchSize) DeliverBatch();
         } else {
             malformed = true;
@@ -30,6 +32,7 @@ void Dispatcher::OnFrames(FrameSplitter& splitter, uint32_t channel) {
     }
     // Last chance: the payloads of the batch lie in the splitter.
     DeliverBatch();
+    return traffic;
 }
 
 void Dispatcher::DeliverBatch() {
@@ -39,11 +42,12 @@ void Dispatcher::DeliverBatch() {
     if (!to_.received.Append(messages)) to_.errors.Add(Error::RxBufferOverflow);
 }
 
-void Dispatcher::OnAnswerOrReport(const Frame& frame, uint32_t channel) {
-    if (frame.Is(Command::Heartbeat)) return;
+bool Dispatcher::OnAnswerOrReport(const Frame& frame, uint32_t channel) {
+    if (frame.Is(Command::Heartbeat)) return true;
     if (frame.Is(Command::ErrorReport)) {
         const auto code = ByteReader(frame.data).U32Le();
-        return to_.errors.Add(code ? static_cast<Error>(*code) : Error::InvalidDeviceResponse);
+        to_.errors.Add(code ? static_cast<Error>(*code) : Error::InvalidDeviceResponse);
+        return false;
     }
 
     // These two are of use whether or not a request is waiting for them.
@@ -55,6 +59,7 @@ void Dispatcher::OnAnswerOrReport(const Frame& frame, uint32_t channel) {
         used = true;
     }
     if (!to_.commands.Offer(frame, channel) && !used) to_.commands.KeepUnclaimed(frame);
+    return false;
 }
 
 void Dispatcher::OnReceiving(bool receiving) {

@@ -28,7 +28,7 @@ public:
     explicit Dispatcher(const Targets& targets) : to_(targets) {}
 
     Milliseconds OnPass() override { return to_.clock.Poll(); }
-    void OnFrames(FrameSplitter& splitter, uint32_t channel) override;
+    bool OnFrames(FrameSplitter& splitter, uint32_t channel) override;
     void OnSilence() override { to_.clock.Probe(); }
     void OnReceiving(bool receiving) override;
 
@@ -37,7 +37,8 @@ private:
     static constexpr size_t kBatchSize = 512;
 
     void DeliverBatch();
-    void OnAnswerOrReport(const Frame& frame, uint32_t channel);
+    // True for a heartbeat.
+    bool OnAnswerOrReport(const Frame& frame, uint32_t channel);
 
     Targets to_;
     std::vector<DaxMessage> batch_ = std::vector<DaxMessage>(kBatchSize);

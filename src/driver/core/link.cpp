@@ -59,12 +59,12 @@ private:
         const std::optional<size_t> count = ReadAll(now);
         if (!count) return link_.GoDown(Error::DeviceDisconnected);
         if (*count > 0) {
-            last_heard_ = now;
             hasty_passes_ = 0;
         } else {
-            CheckSilence(now);
             AvoidSpinning(now);
         }
+        // Also while answers come: they do not show traffic.
+        CheckSilence(now);
         last_pass_ = now;
     }
 
@@ -85,7 +85,7 @@ private:
         auto& [splitter, frame_began] = streams_[channel];
         const size_t held = splitter.Pending();
         splitter.Commit(count);
-        if (count > 0) link_.listener_.OnFrames(splitter, channel);
+        if (count > 0 && link_.listener_.OnFrames(splitter, channel)) last_traffic_ = now;
 
         if (held == 0 || splitter.Pending() != held + count) {
             frame_began = now;
@@ -98,7 +98,7 @@ private:
 
     // A device gets its chance to answer a probe first, so a host that was itself held up does not lose it.
     void CheckSilence(TimePoint now) {
-        const TimePoint silent_since = std::max(last_heard_, link_.watched_since_.load());
+        const TimePoint silent_since = std::max(last_traffic_, link_.watched_since_.load());
         if (silent_since > now - disconnect_timeout_ / 3) return;
         if (probed_ < silent_since) {
             probed_ = now;
@@ -119,7 +119,7 @@ private:
     IMultiChannelDevice* const channels_;
     std::vector<Stream> streams_;
     const Milliseconds disconnect_timeout_;
-    TimePoint last_heard_ = Now();
+    TimePoint last_traffic_ = Now();
     TimePoint last_pass_;
     TimePoint probed_;
     unsigned hasty_passes_ = 0;

@@ -25,9 +25,11 @@ class LinkListener {
 public:
     // Before each wait for data. Returns how long that wait may last.
     virtual Milliseconds OnPass() = 0;
-    // Bytes have gone into the channel's splitter: take its frames out.
-    virtual void OnFrames(FrameSplitter& splitter, uint32_t channel) = 0;
-    // The device has been quiet for a good part of the disconnect time-out: give it something to answer.
+    // Bytes have gone into the channel's splitter: take its frames out. True when they showed the device's
+    // traffic on: a heartbeat, or a record.
+    virtual bool OnFrames(FrameSplitter& splitter, uint32_t channel) = 0;
+    // The device has shown no traffic for a good part of the disconnect time-out: give it something to
+    // answer.
     virtual void OnSilence() = 0;
     // With false, nothing more will come. Called on whichever thread finds that out, perhaps more than once.
     virtual void OnReceiving(bool receiving) = 0;
@@ -58,7 +60,9 @@ public:
 
     // True unless both threads run and the device is answering.
     bool IsDown() const { return !up_; }
-    // While on, silence for the disconnect time-out takes the link down. Switching on restarts that time.
+    // While on, a device that shows no traffic for the disconnect time-out takes the link down, also one that
+    // still answers: with traffic on it sends a heartbeat ten times a second, and one that stops has lost its
+    // traffic, as a device does that restarts under the host. Switching on restarts that time.
     void WatchForSilence(bool on);
 
     TransmitQueue& Queue() { return queue_; }

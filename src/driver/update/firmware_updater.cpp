@@ -9,6 +9,7 @@
 #include "firmware/images/wil_versions.h"
 #include "firmware/update_options.h"
 #include "platform/text/serial_number.h"
+#include "transports/flasher_finder_mutex.h"
 
 namespace vyrdax {
 
@@ -90,8 +91,13 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     }
     if (std::ranges::none_of(chips, &ChipUpdateMap::value_type::second)) return true;
 
+    // Held from before the device is asked to enter its bootloader until it runs with traffic as before, so
+    // that no search or open of another thread or process meets it on the way. Tried once, since no search
+    // or open on the machine can start while a flasher waits; a failure touches nothing.
+    FlasherFinderMutex_Flasher flashing;
+    if (!flashing.Lock()) return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
-    if (!FlashAndReconnect(turn, chips, images, status)) return false;
+    if (!FlashAndReconnect(turn, flashing, chips, images, status)) return false;
     // Not after a close of the host's, which the update leaves as it is.
     if (traffic_was_on && driver_.IsConnected()) {
         driver_.SetupNetworkEnables(NetworkEnableMode::HostPresent);
@@ -100,10 +106,11 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     return true;
 }
 
-bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, const ChipUpdateMap& chips,
-                                        const ChipImagePaths& images, FlashStatusCallback status) {
+bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
+                                        const ChipUpdateMap& chips, const ChipImagePaths& images,
+                                        FlashStatusCallback status) {
     UpdateRun run(driver_, progress_, &turn);
-    std::optional<Error> error = run.Flash(chips, images, status);
+    std::optional<Error> error = run.Flash(flashing, chips, images, status);
     if (!error) error = run.Reconnect();
     return !error || driver_.Fail(*error);
 }

@@ -19,6 +19,7 @@ namespace vyrdax {
 
 class cvyrDravik;
 class DevicePort;
+class FlasherFinderMutex_Flasher;
 
 enum class VariantResult : uint32_t {
     Failed = DAX_VARIANT_FAILED,
@@ -76,7 +77,8 @@ private:
     std::optional<UpdateTurn> TakeTurn();
     bool RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                    FlashStatusCallback status);
-    bool FlashAndReconnect(const UpdateTurn& turn, const ChipUpdateMap& chips, const ChipImagePaths& images,
+    bool FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
+                           const ChipUpdateMap& chips, const ChipImagePaths& images,
                            FlashStatusCallback status);
     VariantResult SwitchVariant(const UpdateTurn& turn, DevicePort& port, uint32_t variant, ChipId chip_id);
 

@@ -26,19 +26,16 @@ UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const Upda
       dialog_(callback_dialog_.get()),
       turn_(turn) {}
 
-std::optional<Error> UpdateRun::Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
-                                      FlashStatusCallback status) {
+std::optional<Error> UpdateRun::Flash(FlasherFinderMutex_Flasher& flashing, const ChipUpdateMap& chips,
+                                      const ChipImagePaths& images, FlashStatusCallback status) {
     return WithBootloader(images, [&](IDravik3GApplicationBootloader& bootloader) -> std::optional<Error> {
         // The last moment at which a close can spare the device its update.
         if (ClosedByHost()) return Error::BootloaderFailure;
         if (bootloader.EnterBootloader()) SleepFor(kBootloaderStartTime);
         Announce("Entering bootloader...");
+        // A search of this thread's, which the lock lets pass.
         if (!AwaitDevice()) return Error::ConnectFailed;
-
-        // One try, which waits a second for running searches: trying again would keep every search on the
-        // machine waiting for as long as another update or a search that never ends holds the lock.
-        FlasherFinderMutex_Flasher lock;
-        if (!lock.Lock() || !bootloader.Flash(chips, status, &lock)) return Error::BootloaderFailure;
+        if (!bootloader.Flash(chips, status, &flashing)) return Error::BootloaderFailure;
         return std::nullopt;
     });
 }

@@ -11,6 +11,8 @@
 
 namespace vyrdax {
 
+class FlasherFinderMutex_Flasher;
+
 // The caller holds the driver's connection lock. The bootloader works over a clone of the driver's transport,
 // which the driver keeps afterwards. Each operation returns the reason of a failure.
 class UpdateRun {
@@ -20,9 +22,9 @@ public:
     UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const UpdateTurn* turn);
 
     // Closes the driver, unless no bootloader can be made. Fails before it enters the bootloader when the
-    // host has asked for a close.
-    std::optional<Error> Flash(const ChipUpdateMap& chips, const ChipImagePaths& images,
-                               FlashStatusCallback status);
+    // host has asked for a close. The caller holds `flashing` from before and until after the reconnect.
+    std::optional<Error> Flash(FlasherFinderMutex_Flasher& flashing, const ChipUpdateMap& chips,
+                               const ChipImagePaths& images, FlashStatusCallback status);
     // Waits for the device to start its new firmware, and connects to it unless the host has asked for a
     // close.
     std::optional<Error> Reconnect();

@@ -21,11 +21,12 @@ namespace vyrdax {
 
 enum class ForkStage : uint8_t {
     // Renewed; each hook's `prepare` only makes sure that the object is not half made at the fork.
-    Discovery,          // the search lock and the finder of the device service
-    DiscoveryAdapters,  // the Ethernet adapters that discovery holds open
-    NamedMutexes,       // this process's table of named mutexes, which is held while one is made
-    FpgaLibrary,        // the lock over a whole FPGA flash
-    TimeZones,          // the list that is read once, under its lock
+    Discovery,           // the search lock and the finder of the device service
+    DiscoveryAdapters,   // the Ethernet adapters that discovery holds open
+    NamedMutexes,        // this process's table of named mutexes, which is held while one is made
+    FpgaLibrary,         // the lock over a whole FPGA flash
+    TimeZones,           // the list that is read once, under its lock
+    FlasherFinderHolds,  // what the forking thread holds of the finder/flasher lock, which stays the parent's
     // Held.
     FirmwareBundle,
     PacketCapture,
