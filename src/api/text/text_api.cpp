@@ -125,9 +125,16 @@ bool CDaxBaseTextAPI::OpenDaxDeviceEx(DaxDevice& record, const OpenRequest& /*re
     transport_.reset();
     port_.reset();
 
-    auto port = CreateDevicePort(record);
+    std::shared_ptr<DevicePort> port = CreateDevicePort(record);
     auto transport = port ? port->CreateTransport() : nullptr;
-    if (!transport || !Connect(*transport)) return false;
+    return OpenOver(std::move(port), std::move(transport));
+}
+
+bool CDaxBaseTextAPI::OpenOver(std::shared_ptr<DevicePort> port, std::unique_ptr<cvyrdaxDevice> transport) {
+    const std::lock_guard lock(mutex_);
+    transport_.reset();
+    port_.reset();
+    if (!port || !transport || !Connect(*transport)) return false;
     port_ = std::move(port);
     transport_ = std::move(transport);
     return true;

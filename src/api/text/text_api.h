@@ -16,6 +16,8 @@ namespace vyrdax {
 class CDaxBaseTextAPI final : public HasDLLFirmwareInfo, public TextAPIClient {
 public:
     bool OpenDaxDeviceEx(DaxDevice& record, const OpenRequest& request) override;
+    // Opens as OpenDaxDeviceEx does, over a transport that the caller made for the model.
+    bool OpenOver(std::shared_ptr<DevicePort> port, std::unique_ptr<cvyrdaxDevice> transport);
     // Closes, and yet gives false.
     bool ClosePort(int32_t& error_count) override;
     DeviceType GetDeviceTypeCode() const override;
