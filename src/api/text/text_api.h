@@ -36,7 +36,7 @@ public:
     // Flashes the model's first chip from the bundle.
     bool ForceFirmwareUpdate() override;
 
-    // The reply is what has come by its line end, its 100th byte or the end of a second.
+    // The reply is one line: what has come by its first line end, its 100th byte or the end of a second.
     std::optional<std::string> Exchange(std::string_view line) override;
 
 private:
