@@ -37,9 +37,20 @@ VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
  * vyrdaxFreeObject on an inherited handle let go of the child's copy without a word to the device and
  * without waiting for anything: the parent's traffic goes on, and the handle names nothing in the child
  * from then on. The child's copies of the device's descriptors stay open until it runs another program or
- * ends. Any other function on an inherited handle would work on the parent's device through those copies,
- * and may wait for answers that only the parent's threads receive, or for ever for what one of them held
- * when the process forked: a child uses only the handles that it opened itself. */
+ * ends. Every other function fails at once for an inherited handle, as for one that never named anything,
+ * for it would work on the parent's device through those copies and could wait for ever for what one of
+ * the parent's threads held at the fork: a child uses only the handles that it opened itself. It starts
+ * with no context (vyrdaxSetContext), as a new process does.
+ *
+ * Apart from that, a child finds, opens, uses and closes devices as a new process would, whatever the
+ * parent's other threads were doing in the library when it forked: the fork waits for a moment at most,
+ * until no thread holds one of the library's short locks, and the child starts afresh where the parent's
+ * threads could be in the middle of a long wait, such as a search. As in a new process, a search finds
+ * nothing, and an open fails, while a firmware update is flashing anywhere on the machine. The child writes
+ * no API debug log of its own. When it unloads the library or ends, it closes the devices that it opened,
+ * and leaves the inherited ones alone. This holds for the library's own state: the makers' libraries that
+ * it loads for USB bridges and FPGAs keep theirs, and whether a child may use one that its parent had in
+ * use is for that library to say. */
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
  * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call,

@@ -33,7 +33,8 @@
  * Loading   When it is loaded the library looks for its firmware bundle, fw.<version>.bin or fw.bin: in
  *           $OSTV3_EXE_DIR, beside the library, beside the program, and in the system's library folders.
  *           Without one it says so on standard error, and every find, open and flash function fails.
- *           Unloading the library, or the end of the process, closes all devices.
+ *           Unloading the library, or the end of the process, closes all devices that the process opened;
+ *           in a forked child those are the ones that it opened itself (handle.h).
  */
 #ifndef VYRDAX_VYRDAX_H
 #define VYRDAX_VYRDAX_H

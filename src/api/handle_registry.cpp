@@ -8,6 +8,7 @@
 #include "api/library/startup.h"
 #include "platform/no_destructor.h"
 #include "platform/os/system.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 namespace {
@@ -27,23 +28,24 @@ using DaxHandleMap = std::map<DaxHandle, Entry>;
 // Far from any number that a host might pass by mistake, such as an index or a serial number.
 constexpr DaxHandle kFirstHandle = 0x0000'DA00'0000'0001;
 
-// A fork waits until no other thread holds the registry, so that a child, in which those threads do not go
-// on, finds it whole and free: its close or free of an inherited handle then waits for nothing.
-void HoldForFork();
-void ReleaseAfterFork();
-
 struct Registry {
-    Registry() { os::RunAroundFork(HoldForFork, ReleaseAfterFork); }
-
     std::mutex mutex;
     DaxHandleMap objects;
     DaxHandle next_handle = kFirstHandle;
     DaxHandle discovery_context = 0;
+    // This process, kept so that a lookup needs no system call; a fork's child sets it anew.
+    uint32_t process = os::CurrentProcessId();
 
     // Null for a handle that names nothing here.
     Entry* Live(DaxHandle handle) {
         const auto found = objects.find(handle);
         return found == objects.end() || found->second.let_go ? nullptr : &found->second;
+    }
+    // The same, and null in a forked child for a handle that it inherited: a call on that object could wait
+    // for ever for what one of the parent's threads held at the fork.
+    Entry* Own(DaxHandle handle) {
+        Entry* const entry = Live(handle);
+        return entry && entry->process == process ? entry : nullptr;
     }
 };
 
@@ -52,14 +54,26 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-// No lock is held across a call that could wait for the forking thread, so the fork only waits for a lookup.
-void HoldForFork() {
-    TheRegistry().mutex.lock();
+std::mutex& RegistryMutex() {
+    return TheRegistry().mutex;
 }
 
-void ReleaseAfterFork() {
-    TheRegistry().mutex.unlock();
+// In a child, which starts without a context as a new process does: every device is its parent's.
+void ReleaseInChild() {
+    Registry& registry = TheRegistry();
+    registry.discovery_context = 0;
+    registry.process = os::CurrentProcessId();
+    registry.mutex.unlock();
 }
+
+// A fork waits until no other thread holds the registry, so that a child finds it whole and free: its close
+// or free of an inherited handle then waits for nothing. No call is made under the lock, so the fork waits
+// for a lookup at most.
+const ForkRegistration kFork(ForkStage::HandleRegistry, {
+                                                            .prepare = [] { RegistryMutex().lock(); },
+                                                            .parent = [] { RegistryMutex().unlock(); },
+                                                            .child = ReleaseInChild,
+                                                        });
 
 // Runs `step` with the registry locked. An object that it returns outlives the lock.
 template <typename Step>
@@ -125,7 +139,7 @@ void UnregisterAllDaxObjects() {
 
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        const Entry* const entry = registry.Live(handle);
+        const Entry* const entry = registry.Own(handle);
         return entry ? entry->object : nullptr;
     });
 }
@@ -138,7 +152,7 @@ bool WasFreed(DaxHandle handle) {
 
 bool SetDiscoveryContext(DaxHandle handle) {
     return Locked([&](Registry& registry) {
-        if (handle != 0 && !registry.Live(handle)) return false;
+        if (handle != 0 && !registry.Own(handle)) return false;
         registry.discovery_context = handle;
         return true;
     });

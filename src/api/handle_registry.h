@@ -25,14 +25,14 @@ bool LetGoIfInherited(DaxHandle handle);
 // Oldest first, and only those that this process made: the others are kept, as by LetGoIfInherited. Also
 // clears the context.
 void UnregisterAllDaxObjects();
-// Null for a handle that names nothing.
+// Null for a handle that names nothing, and in a forked child for one that it inherited.
 std::shared_ptr<IDaxBase> FindDaxObject(DaxHandle handle);
 // Whether the handle named an object that has been freed since, by a free, an open over it or the stop.
 // Handles ascend and every one that was made was handed out, so that is each below the next one that names
 // nothing now: no list of the freed is kept. False for 0 and for values that were never handles.
 bool WasFreed(DaxHandle handle);
 
-// 0 clears the context. False, and no change, for a handle that names nothing.
+// 0 clears the context. False, and no change, for a handle that names nothing or was inherited.
 bool SetDiscoveryContext(DaxHandle handle);
 bool HasDiscoveryContext();
 

@@ -5,6 +5,7 @@
 #include "discovery/local_scan.h"
 #include "platform/no_destructor.h"
 #include "platform/text/serial_number.h"
+#include "platform/threads/fork_hooks.h"
 #include "transports/ethernet/ethernet_discovery.h"
 #include "transports/service/service_finder.h"
 
@@ -16,10 +17,18 @@ struct Discovery {
     std::optional<DravikNexdFinder> service;
 };
 
-Discovery& TheDiscovery() {
+NoDestructor<Discovery>& DiscoveryStorage() {
     static NoDestructor<Discovery> discovery;
-    return *discovery;
+    return discovery;
 }
+
+Discovery& TheDiscovery() {
+    return *DiscoveryStorage();
+}
+
+// A search holds the lock throughout, so a fork does not wait for one. The child starts afresh instead: the
+// finder's socket is still the parent's too, and each would take answers that belong to the other's searches.
+const ForkRegistration kFork(ForkStage::Discovery, RenewAfterFork<DiscoveryStorage>());
 
 std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeSet& types, size_t max) {
     auto found = service.FindDevices(types, max);

@@ -66,6 +66,30 @@ TEST_F(Connection, EveryDirectModelConnectsAndReportsItsChips) {
     }
 }
 
+// A connect asks every question of its steps even when the device leaves its slave versions unanswered: a
+// model with module records still needs them to connect, and the component list is still read.
+TEST_F(Connection, ADeviceSilentToItsSlaveVersionsIsAskedTheRestAtConnect) {
+    clock.SetPatience(10ms);
+    for (const SerialBlock& block : SerialBlocks()) {
+        SCOPED_TRACE(block.name);
+        const auto port = CreateDevicePort({.deviceType = ToCode(block.type)});
+        if (!port || port->GetGeneration() != kDirectGeneration || !port->SupportsSlaveVersionRequest())
+            continue;
+        Attach(std::string(block.name));
+        Application()->Ignore(Command::SlaveVersions);
+        EXPECT_TRUE(driver->OpenDevice());
+        EXPECT_EQ(Application()->Count(Command::ModuleVersions), port->GetCapabilityFlag10());
+        EXPECT_EQ(Application()->Count(ExtendedCommand::ComponentVersions), 1U);
+
+        if (!port->GetCapabilityFlag10()) continue;
+        Attach(std::string(block.name));
+        Application()->Ignore(Command::SlaveVersions);
+        Application()->Ignore(Command::ModuleVersions);
+        EXPECT_FALSE(driver->OpenDevice());
+        EXPECT_THAT(driver->GetErrorMessages(), ElementsAre(Error::GetAppVersionFailed));
+    }
+}
+
 TEST_F(Connection, AFailedStepLeavesTheDriverClosedWithItsReason) {
     const auto refuse = [&](Command command) {
         return [this, command] {

@@ -11,6 +11,7 @@
 #include "firmware/bundle/bundle.h"
 #include "platform/build_settings.h"
 #include "platform/log/api_log.h"
+#include "platform/log/text_log.h"
 #include "platform/no_destructor.h"
 #include "platform/options/options.h"
 #include "platform/os/system.h"
@@ -54,6 +55,9 @@ bool InitializeDaxAPI() {
     const FirmwareLoaderStatus status = SearchFirmwareBundle(build::kVersionText);
     if (status != FirmwareLoaderStatus::Ok && !HandleMissingBundle(status)) return false;
 
+    // Made before a host thread can ask for them, so that no fork finds them half made.
+    CTopLevelDaxBaseFactory::Instance();
+    Logger::Instance();
     LibraryOpenEvent() = std::make_unique<OEvent>("dravikDLLOpen", EventReset::Manual, true);
     TimerPeriod::Instance().Set(1);
     initialized = true;

@@ -4,6 +4,7 @@
 
 #include "bootloaders/bootloader_exception.h"
 #include "platform/no_destructor.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 namespace {
@@ -21,10 +22,17 @@ constexpr Milliseconds kSettleTime = 100ms;
 constexpr uint32_t kResetLines[] = {16, 8192};
 
 // Recursive, because the host's progress callback runs under it.
-std::unique_lock<std::recursive_mutex> LockLibrary() {
+NoDestructor<std::recursive_mutex>& LibraryMutex() {
     static NoDestructor<std::recursive_mutex> mutex;
-    return std::unique_lock(*mutex);
+    return mutex;
 }
+
+std::unique_lock<std::recursive_mutex> LockLibrary() {
+    return std::unique_lock(*LibraryMutex());
+}
+
+// It is held over a whole flash, for which a fork does not wait; a child has none of its parent's flashes.
+const ForkRegistration kFork(ForkStage::FpgaLibrary, RenewAfterFork<LibraryMutex>());
 
 // For the operations that do not say when the library or an entry point is missing.
 bool Silently(const std::function<bool(FpgaLibrary&)>& work) {

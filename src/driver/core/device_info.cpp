@@ -71,7 +71,7 @@ std::optional<Error> DeviceInfo::ReadAtConnect(uint32_t open_option) {
     if (!port) return Error::UnknownDeviceType;
     if (!RequestStatusBlock(open_option)) return Error::GetAppVersionFailed;
     if (!RequestHardwareVersionInfo()) return Error::FirmwareInfoReadFailed;
-    if (const auto error = RequestVersions(*port)) return error;
+    if (const auto error = RequestVersions(*port, /*refresh=*/false)) return error;
     RequestOptionalFacts(*port);
     return std::nullopt;
 }
@@ -124,10 +124,11 @@ bool DeviceInfo::RequestModuleVersions(uint32_t channel) {
 
 // The port works its networks, its status layout and its clocks out from the chips, and the chips from the
 // components: hence the order.
-std::optional<Error> DeviceInfo::RequestVersions(DevicePort& port) {
-    // A device that leaves one question unanswered is asked nothing more: each question would wait its
-    // whole time.
-    const bool heard = !port.SupportsSlaveVersionRequest() || RequestSlaveVersions();
+std::optional<Error> DeviceInfo::RequestVersions(DevicePort& port, bool refresh) {
+    // A refresh of a device that leaves one question unanswered asks nothing more: each question would wait
+    // its whole time. A connect asks every question, and fails only where its steps say so.
+    const bool answered = !port.SupportsSlaveVersionRequest() || RequestSlaveVersions();
+    const bool heard = answered || !refresh;
     if (heard && port.GetCapabilityFlag10()) {
         if (!RequestModuleVersions(kMainChannel)) return Error::GetAppVersionFailed;
         for (uint32_t channel = kSlotAChannel; channel < commands_.ChannelCount(); ++channel) {
@@ -244,7 +245,7 @@ std::vector<ChipVersionEntry> DeviceInfo::GetComponentVersions(bool refresh) {
     const auto port = GetDevicePort();
     if (!port) return {};
     if (refresh) {
-        if (const auto error = RequestVersions(*port)) errors_.Add(*error);
+        if (const auto error = RequestVersions(*port, /*refresh=*/true)) errors_.Add(*error);
     }
     std::vector<ChipVersionEntry> components = port->GetComponentVersionList();
     if (!components.empty()) return components;

@@ -72,7 +72,7 @@ private:
         std::vector<NetworkMacAddress> mac_addresses;
     };
 
-    std::optional<Error> RequestVersions(DevicePort& port);
+    std::optional<Error> RequestVersions(DevicePort& port, bool refresh);
     // Whether the device answered.
     bool RequestSlaveVersions();
     bool RequestModuleVersions(uint32_t channel);

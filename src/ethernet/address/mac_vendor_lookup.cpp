@@ -1,5 +1,6 @@
 #include "ethernet/address/mac_vendor_lookup.h"
 
+#include <memory>
 #include <system_error>
 
 #include "ethernet/address/address_text.h"
@@ -37,6 +38,21 @@ MACVendorLookup& MACVendorLookup::GetInstance() {
 
 MACVendorLookup::~MACVendorLookup() {
     if (loader_.joinable()) loader_.join();
+}
+
+// Held for a lookup.
+const ForkRegistration MACVendorLookup::kFork(ForkStage::MacVendors,
+                                              {
+                                                  .prepare = [] { GetInstance().mutex_.lock(); },
+                                                  .parent = [] { GetInstance().mutex_.unlock(); },
+                                                  .child = [] { GetInstance().ForgetLoader(); },
+                                              });
+
+void MACVendorLookup::ForgetLoader() {
+    std::construct_at(&loader_);
+    if (state_ == State::Loading) state_ = State::Idle;
+    std::construct_at(&mutex_);
+    std::construct_at(&loaded_);
 }
 
 void MACVendorLookup::StartLoading() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/threads/fork_hooks.h"
+
 namespace vyrdax {
 
 class MACVendorLookup {
@@ -35,6 +37,11 @@ private:
     enum class State { Idle, Loading, Loaded };
 
     void Load();
+    // In a forked child, which has no loader: a loading that was under way is left undone, as if it had not
+    // been started, and the lock and the waiters' condition are made anew.
+    void ForgetLoader();
+
+    static const ForkRegistration kFork;
 
     std::mutex mutex_;
     std::condition_variable loaded_;

@@ -8,6 +8,7 @@
 #include "platform/files/paths.h"
 #include "platform/no_destructor.h"
 #include "platform/streams/stdio_file.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 namespace {
@@ -22,6 +23,13 @@ LoadedBundle& Loaded() {
     static NoDestructor<LoadedBundle> loaded;
     return *loaded;
 }
+
+std::mutex& BundleMutex() {
+    return Loaded().mutex;
+}
+
+// Held for a lookup or a swap, never while a file is read.
+const ForkRegistration kFork(ForkStage::FirmwareBundle, HoldAroundFork<BundleMutex>());
 
 class BundleFile : public BundleSource {
 public:

@@ -6,6 +6,7 @@
 #include "platform/log/text_log.h"
 #include "platform/os/system.h"
 #include "platform/text/encoding.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 namespace {
@@ -38,6 +39,7 @@ public:
         const std::scoped_lock lock(mutex_);
         text_ = text;
     }
+    std::mutex& Mutex() { return mutex_; }
 
 private:
     std::mutex mutex_;
@@ -48,6 +50,12 @@ RememberedText& Remembered() {
     static RememberedText remembered;
     return remembered;
 }
+
+std::mutex& RememberedMutex() {
+    return Remembered().Mutex();
+}
+
+const ForkRegistration kFork(ForkStage::UpdateDialog, HoldAroundFork<RememberedMutex>());
 
 std::string Blinking(std::string_view text) {
     return std::string("\x1b[5m").append(text).append("\x1b[0m");

@@ -8,6 +8,7 @@
 #include "platform/os/named_object.h"
 #include "platform/os/paths.h"
 #include "platform/os/system.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 
@@ -29,14 +30,21 @@ struct NamedMutex::State {
 };
 
 struct NamedMutex::Table {
-    static Table& Instance() {
+    static NoDestructor<Table>& Storage() {
         static NoDestructor<Table> table;
-        return *table;
+        return table;
     }
+    static Table& Instance() { return *Storage(); }
 
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<State>> states;
+
+    static const ForkRegistration kFork;
 };
+
+// The lock is held while a named object is made, which can wait for other processes, so a fork does not
+// wait for it. A child starts with an empty table: the states in the old one are its parent's.
+const ForkRegistration NamedMutex::Table::kFork(ForkStage::NamedMutexes, RenewAfterFork<Storage>());
 
 NamedMutex::NamedMutex(std::shared_ptr<State> state) : state_(std::move(state)) {}
 

@@ -42,6 +42,10 @@ std::string FormatMessage(LogLevel level, std::string_view tag, std::string_view
 }
 
 constinit std::atomic<ProblemLog*> process_problems = nullptr;
+constinit std::atomic<Logger*> process_logger = nullptr;
+// Taken around a fork in the place of the logger's locks while there is no logger.
+constinit std::mutex unmade_problems;
+constinit std::mutex unmade_logger;
 
 // Runs after the library's other destructors, so that unloading leaves nothing on the heap.
 [[gnu::destructor(101)]] void ReleaseProblems() {
@@ -90,9 +94,23 @@ Logger& Logger::Instance() {
     static Logger& instance = []() -> Logger& {
         static NoDestructor<Logger> logger;
         process_problems = &logger->Problems();
+        process_logger = &*logger;
         return *logger;
     }();
     return instance;
+}
+
+// Each is held for a line, or for a read of the options. A logger that is not made yet is not made for a
+// fork, which would read the options.
+const ForkRegistration Logger::kProblemsFork(ForkStage::ProblemLog, HoldAroundFork<ProblemsMutex>());
+const ForkRegistration Logger::kFork(ForkStage::TextLog, HoldAroundFork<Mutex>());
+
+std::mutex& Logger::ProblemsMutex() {
+    return process_problems ? process_problems.load()->mutex_ : unmade_problems;
+}
+
+std::mutex& Logger::Mutex() {
+    return process_logger ? process_logger.load()->mutex_ : unmade_logger;
 }
 
 void Logger::LoadConfiguration() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/threads/fork_hooks.h"
+
 namespace vyrdax {
 
 enum class LogLevel : uint8_t { Verbose = 0, Debug = 10, Info = 20, Warning = 30, Error = 40, Fatal = 50 };
@@ -30,6 +32,8 @@ public:
     std::vector<std::string> Entries() const;
 
 private:
+    friend class Logger;  // for a fork
+
     mutable std::mutex mutex_;
     std::vector<std::string> entries_;
 };
@@ -49,6 +53,12 @@ private:
     static constexpr LogLevel kSilent{60};
 
     void WriteToFile(std::string_view line);
+
+    static std::mutex& ProblemsMutex();
+    static std::mutex& Mutex();
+
+    static const ForkRegistration kProblemsFork;
+    static const ForkRegistration kFork;
 
     std::mutex mutex_;
     bool enabled_ = true;

@@ -10,6 +10,7 @@
 #include "platform/os/c_locale.h"
 #include "platform/os/shared_file.h"
 #include "platform/os/system.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
 namespace {
@@ -24,6 +25,13 @@ Console& TheConsole() {
     static NoDestructor<Console> console;
     return *console;
 }
+
+std::mutex& ConsoleMutex() {
+    return TheConsole().mutex;
+}
+
+// Held for a line of progress.
+const ForkRegistration kFork(ForkStage::UpdateConsole, HoldAroundFork<ConsoleMutex>());
 
 [[gnu::destructor(101)]] void CloseCopy() {
     const std::lock_guard lock(TheConsole().mutex);

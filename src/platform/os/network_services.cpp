@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/os/paths.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax::os {
 namespace {
@@ -38,6 +39,10 @@ public:
         return users_ > 0;
     }
 
+    // Around a fork.
+    void Lock() { mutex_.lock(); }
+    void Unlock() { mutex_.unlock(); }
+
 private:
     bool (*probe_)();
     std::mutex mutex_;
@@ -53,6 +58,14 @@ InterfaceList ReadInterfaces() {
 
 constinit CountedService ip_helper([] { return ReadInterfaces() != nullptr; });
 constinit CountedService wlan([] { return access(SystemPath("/sys/class/ieee80211").c_str(), F_OK) == 0; });
+
+// Each is held for a probe of the system at most.
+const ForkRegistration kFork(ForkStage::NetworkServices,
+                             {
+                                 .prepare = [] { ip_helper.Lock(), wlan.Lock(); },
+                                 .parent = [] { wlan.Unlock(), ip_helper.Unlock(); },
+                                 .child = [] { wlan.Unlock(), ip_helper.Unlock(); },
+                             });
 
 Ipv4Address AddressOf(const sockaddr* address) {
     Ipv4Address bytes{};

@@ -9,6 +9,7 @@
 #include "platform/no_destructor.h"
 #include "platform/os/library_loader.h"
 #include "platform/text/format.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax::os {
 namespace {
@@ -64,6 +65,12 @@ Loader& TheLoader() {
     static NoDestructor<Loader> loader;
     return *loader;
 }
+
+std::mutex& LoaderMutex() {
+    return TheLoader().mutex;
+}
+
+const ForkRegistration kFork(ForkStage::PacketCapture, HoldAroundFork<LoaderMutex>());
 
 // Needs no lock while the caller holds a reference.
 const PcapTable& Pcap() {

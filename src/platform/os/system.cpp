@@ -24,8 +24,8 @@ uint32_t CurrentProcessId() {
     return getpid();
 }
 
-bool RunAroundFork(void (*prepare)(), void (*after)()) {
-    return pthread_atfork(prepare, after, after) == 0;
+bool RunAroundFork(void (*prepare)(), void (*parent)(), void (*child)()) {
+    return pthread_atfork(prepare, parent, child) == 0;
 }
 
 uint32_t CurrentThreadId() {

@@ -14,11 +14,10 @@ namespace vyrdax::os {
 std::optional<std::string> GetEnvironment(const char* name);
 
 uint32_t CurrentProcessId();
-// Has `prepare` run in the thread that forks, just before the fork, and `after` in the parent and in the
-// child just after it: a lock that `prepare` takes and `after` gives back is free in the child, however the
-// parent's other threads held it. They stay until the library is unloaded. False when the system has no room
-// for them.
-bool RunAroundFork(void (*prepare)(), void (*after)());
+// Has `prepare` run in the thread that forks, just before the fork, and `parent` and `child` just after it,
+// in the process that each names, where only the forking thread goes on. They stay until the library is
+// unloaded. False when the system has no room for them. platform/threads/fork_hooks.h is their one user.
+bool RunAroundFork(void (*prepare)(), void (*parent)(), void (*child)());
 // The kernel's id, which unlike a pthread_t is not handed out again at once. Never 0.
 uint32_t CurrentThreadId();
 

@@ -8,6 +8,7 @@
 #include "platform/os/local_time.h"
 #include "platform/text/number_parsing.h"
 #include "platform/text/strings.h"
+#include "platform/threads/fork_hooks.h"
 #include "platform/time/zone_rule.h"
 
 namespace vyrdax {
@@ -47,10 +48,17 @@ struct ZoneList {
     std::vector<TimeZoneRecord> zones;
 };
 
-ZoneList& ProcessZones() {
+NoDestructor<ZoneList>& ZoneStorage() {
     static NoDestructor<ZoneList> list;
-    return *list;
+    return list;
 }
+
+ZoneList& ProcessZones() {
+    return *ZoneStorage();
+}
+
+// Reading the list takes a while, and a fork does not wait for it: a child reads its own.
+const ForkRegistration kFork(ForkStage::TimeZones, RenewAfterFork<ZoneStorage>());
 
 // Runs after the library's other destructors, so that unloading leaves nothing on the heap.
 [[gnu::destructor(101)]] void ReleaseZones() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/no_destructor.h"
+#include "platform/threads/fork_hooks.h"
 #include "transports/ethernet/ethernet_pcap.h"
 #include "transports/ethernet/frames/discovery_frames.h"
 
@@ -25,6 +26,17 @@ std::unique_ptr<cvyrEthernetPCAP>& TheDiscoveryObject() {
     static NoDestructor<std::unique_ptr<cvyrEthernetPCAP>> object;
     return *object;
 }
+
+// Kept where a leak checker sees it.
+constinit cvyrEthernetPCAP* parents_object = nullptr;
+
+// Used under the search lock only, which a fork does not wait for. A child lets go of the object unclosed:
+// its adapters are still the parent's, and each would take answers that belong to the other's searches.
+const ForkRegistration kFork(ForkStage::DiscoveryAdapters,
+                             {
+                                 .prepare = [] { TheDiscoveryObject(); },
+                                 .child = [] { parents_object = TheDiscoveryObject().release(); },
+                             });
 
 // Hands over at most `limit` waiting frames. False when the adapter has failed.
 template <typename Take>

@@ -159,4 +159,11 @@ Ftd2xxLibrary& GetFtd2xxLibrary() {
     return *library;
 }
 
+std::mutex& Ftd2xxLibrary::LoadingMutex() {
+    return GetFtd2xxLibrary().loading_;
+}
+
+// Held while the bridge's library loads.
+const ForkRegistration Ftd2xxLibrary::kFork(ForkStage::BridgeLibrary, HoldAroundFork<LoadingMutex>());
+
 }  // namespace vyrdax

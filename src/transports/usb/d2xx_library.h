@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/threads/fork_hooks.h"
 #include "transports/usb/bridge_library.h"
 #include "transports/usb/d2xx_interface.h"
 
@@ -58,6 +59,9 @@ private:
 
     std::mutex loading_;
     std::atomic<const Table*> table_ = nullptr;
+
+    static std::mutex& LoadingMutex();
+    static const ForkRegistration kFork;
 };
 
 Ftd2xxLibrary& GetFtd2xxLibrary();
