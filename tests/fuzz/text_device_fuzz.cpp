@@ -53,13 +53,11 @@ enum class How : uint8_t {
     NotComplete,  // the link says once that a read is still pending, then as Data
     AskFails,     // asking whether a read is pending fails once, then as Data
     ReadFails,    // the read fails once, and the bytes are lost
-    kCount
 };
 
 struct Piece {
     How how = How::Data;
-    Duration delay{};   // after the one before, or after the request
-    bool more = false;  // the next piece belongs to the same answer
+    Duration delay{};  // after the one before, or after the request
     Bytes bytes;
 };
 
@@ -341,13 +339,11 @@ struct Step {
 // of an answer, bits 2 to 5 count the failed asks for readiness and bit 6 fails the write. The delay is in
 // steps of 5 ms.
 std::optional<Step> NextStep(ByteReader& reader) {
-    const auto operation = reader.U8();
-    const auto arg = reader.U8();
-    const auto count = reader.U8();
-    if (!count) return std::nullopt;
-    Step step{.operation = *operation % std::size(kOperations), .arg = *arg};
+    const auto start = fuzz::NextStepStart(reader);
+    if (!start) return std::nullopt;
+    Step step{.operation = start->operation % std::size(kOperations), .arg = start->arg};
     bool more = false;
-    for (uint8_t i = 0; i < *count % 9; ++i) {
+    for (uint8_t i = 0; i < start->pieces % 9; ++i) {
         const auto how = reader.U8();
         const auto delay = reader.U8();
         const auto length = reader.U8();
