@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "sim/topics/traffic.h"
@@ -39,6 +41,7 @@ constexpr auto kChildLimit = std::chrono::seconds(30);
 // A search, and so an open, finds nothing while a flasher is registered, as the parent's updates do for a
 // moment: the child tries again for this long, in real time.
 constexpr auto kSearchLimit = std::chrono::seconds(15);
+constexpr auto kBetweenUpdates = std::chrono::milliseconds(200);
 
 // How a child ended: the first of its steps that failed, or none.
 enum ChildEnd : int { Done, UsedInherited, NotFound, NotOpened, NoEcho, NotClosed, Hung, Crashed };
@@ -101,7 +104,19 @@ protected:
             vyrdaxClosePort(opened, nullptr);
             vyrdaxFreeObject(opened);
         });
-        if (with_updates) loop([this] { vyrdaxForceFirmwareUpdate(handle); });
+        // An update keeps every search from finding anything until it ends, so the updates leave a moment
+        // between them, as a host's do; a fork still meets one in its midst.
+        if (with_updates) {
+            busy.emplace_back([this](const std::stop_token& stop) {
+                std::mutex mutex;
+                std::condition_variable_any stopped;
+                while (!stop.stop_requested()) {
+                    vyrdaxForceFirmwareUpdate(handle);
+                    std::unique_lock lock(mutex);
+                    stopped.wait_for(lock, stop, kBetweenUpdates, [] { return false; });
+                }
+            });
+        }
         patience = with_updates ? kSearchLimit : std::chrono::seconds(0);
     }
 

@@ -86,6 +86,7 @@ TEST_F(TextApiTest, AReplyIsJoinedFromItsPiecesAndNeverAnswersTheNextCommand) {
         {"ok value 7" + std::string(90, ' ') + "ok value 8\r\n", 7},
         {"error|\r\n", std::nullopt},
         {"ok value 5\0"s + "6\r\n", 5},
+        {"ok value\r\n5\r\n", 0},
         {"ok\r", 0}};
     for (const auto& [answer, value] : cases) {
         Answer("as(1).value?\r", answer);
@@ -116,12 +117,15 @@ TEST_F(TextApiTest, VersionsComeAsTextOrElseInBinary) {
                                 info.bootloaderMajor,        info.bootloaderMinor,  info.extraMinor};
     };
     Answer("ne(0).appversion?\r", "ok appversion 1.|20\r\n");
-    Answer("ne(0).blversion?\r", "ok blversion 3.260\r\n");
+    Answer("ne(0).blversion?\r", "ok blversion 3.255\r\n");
     EXPECT_TRUE(object.GetHWFirmwareInfo(info));
-    EXPECT_THAT(versions(), ElementsAre(3, 1, 20, 3, 4, 0));
-    Answer("ne(0).blversion?\r", "ok blversion 1.2.3\r\n");
-    EXPECT_FALSE(object.GetHWFirmwareInfo(info));
-    EXPECT_THAT(versions(), ElementsAre(0, 1, 20, 0, 0, 0));
+    EXPECT_THAT(versions(), ElementsAre(3, 1, 20, 3, 255, 0));
+    // A version is two decimal numbers of a byte each, and nothing else.
+    for (const char* text : {"1.2.3", "3.260", "3.", "3.-1", "3. 1", "3.1x"}) {
+        Answer("ne(0).blversion?\r", "ok blversion "s + text + "\r\n");
+        EXPECT_FALSE(object.GetHWFirmwareInfo(info)) << text;
+        EXPECT_THAT(versions(), ElementsAre(0, 1, 20, 0, 0, 0));
+    }
 
     Answer("ne(0).appversion?\r", "?\r");
     const std::string start = "\xAA\x77\x18\x00\x01\x02|\x0D\x0A\x05\x06"s + std::string(15, '\5');

@@ -667,12 +667,10 @@ struct Step {
 };
 
 std::optional<Step> NextStep(ByteReader& reader) {
-    const auto operation = reader.U8();
-    const auto arg = reader.U8();
-    const auto count = reader.U8();
-    if (!count) return std::nullopt;
-    Step step{.operation = *operation % std::size(kOperations), .arg = *arg};
-    for (uint8_t i = 0; i < *count % 8; ++i) {
+    const auto start = fuzz::NextStepStart(reader);
+    if (!start) return std::nullopt;
+    Step step{.operation = start->operation % std::size(kOperations), .arg = start->arg};
+    for (uint8_t i = 0; i < start->pieces % 8; ++i) {
         const auto how = reader.U8();
         const auto code = reader.U16Le();
         const auto length = reader.U8();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,21 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
 // Cuts an input into the pieces that a link delivers one at a time: each behind a byte that gives its
 // length, the last one cut short where the input ends.
 std::vector<ByteView> Pieces(ByteView input);
+
+// The start of a step in the harnesses that make calls one after another: which call, its argument, and how
+// many pieces answer it. Nothing once the input has ended.
+struct StepStart {
+    uint8_t operation;
+    uint8_t arg;
+    uint8_t pieces;
+};
+inline std::optional<StepStart> NextStepStart(ByteReader& reader) {
+    const auto operation = reader.U8();
+    const auto arg = reader.U8();
+    const auto pieces = reader.U8();
+    if (!pieces) return std::nullopt;
+    return StepStart{*operation, *arg, *pieces};
+}
 
 // A broken promise of the code under test: ends the run so that the fuzzer keeps the input.
 inline void Require(bool holds) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -88,11 +89,24 @@ std::optional<std::string> ReadReply(cvyrdaxDevice& transport, Milliseconds time
     return reply;
 }
 
+// A part of a version: a decimal number that fits its byte, and nothing else.
+std::optional<uint8_t> ParseVersionPart(std::string_view text) {
+    uint8_t number = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    return number;
+}
+
+// "major.minor"; false, leaving both as they were, for anything else.
 bool ParseVersion(std::string_view text, uint8_t& major, uint8_t& minor) {
     const auto fields = SplitString(text, '.');
     if (fields.size() != 2) return false;
-    major = static_cast<uint8_t>(StringToInt(fields[0]));
-    minor = static_cast<uint8_t>(StringToInt(fields[1]));
+    const auto first = ParseVersionPart(fields[0]);
+    const auto second = ParseVersionPart(fields[1]);
+    if (!first || !second) return false;
+    major = *first;
+    minor = *second;
     return true;
 }
 
@@ -125,9 +139,16 @@ bool CDaxBaseTextAPI::OpenDaxDeviceEx(DaxDevice& record, const OpenRequest& /*re
     transport_.reset();
     port_.reset();
 
-    auto port = CreateDevicePort(record);
+    std::shared_ptr<DevicePort> port = CreateDevicePort(record);
     auto transport = port ? port->CreateTransport() : nullptr;
-    if (!transport || !Connect(*transport)) return false;
+    return OpenOver(std::move(port), std::move(transport));
+}
+
+bool CDaxBaseTextAPI::OpenOver(std::shared_ptr<DevicePort> port, std::unique_ptr<cvyrdaxDevice> transport) {
+    const std::lock_guard lock(mutex_);
+    transport_.reset();
+    port_.reset();
+    if (!port || !transport || !Connect(*transport)) return false;
     port_ = std::move(port);
     transport_ = std::move(transport);
     return true;
@@ -234,7 +255,9 @@ std::optional<std::string> CDaxBaseTextAPI::Exchange(std::string_view line) {
         return text.find_first_of(kLineEnds) != text.npos;
     });
     if (!reply) return std::nullopt;
-    return reply->substr(0, reply->find('\0'));
+    // One line: what follows its end belongs to the next, and is cleared out before the next request.
+    const size_t end = reply->find_first_of(kLineEnds);
+    return reply->substr(0, std::min(reply->find('\0'), end == reply->npos ? end : end + 1));
 }
 
 bool CDaxBaseTextAPI::Send(ByteView request) {

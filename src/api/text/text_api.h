@@ -16,6 +16,8 @@ namespace vyrdax {
 class CDaxBaseTextAPI final : public HasDLLFirmwareInfo, public TextAPIClient {
 public:
     bool OpenDaxDeviceEx(DaxDevice& record, const OpenRequest& request) override;
+    // Opens as OpenDaxDeviceEx does, over a transport that the caller made for the model.
+    bool OpenOver(std::shared_ptr<DevicePort> port, std::unique_ptr<cvyrdaxDevice> transport);
     // Closes, and yet gives false.
     bool ClosePort(int32_t& error_count) override;
     DeviceType GetDeviceTypeCode() const override;
@@ -34,7 +36,7 @@ public:
     // Flashes the model's first chip from the bundle.
     bool ForceFirmwareUpdate() override;
 
-    // The reply is what has come by its line end, its 100th byte or the end of a second.
+    // The reply is one line: what has come by its first line end, its 100th byte or the end of a second.
     std::optional<std::string> Exchange(std::string_view line) override;
 
 private:
