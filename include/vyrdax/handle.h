@@ -46,13 +46,16 @@ VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
  * parent's other threads were doing in the library when it forked: the fork waits for a moment at most,
  * until no thread holds one of the library's short locks, and the child starts afresh where the parent's
  * threads could be in the middle of a long wait, such as a search. As in a new process, a search finds
- * nothing, and an open fails, while a firmware update is flashing anywhere on the machine. The child writes
- * no API debug log of its own. When it unloads the library or ends, it closes the devices that it opened,
- * and leaves the inherited ones alone. This holds for the library's own state: the makers' libraries that
- * it loads for USB bridges and FPGAs keep theirs, and whether a child may use one that its parent had in
- * use is for that library to say. A host may also fork from inside a callback of the library (firmware.h),
- * but the child must end there or run another program: on return the callback's caller, such as an update,
- * would go on in the child, on the parent's device. */
+ * nothing, and an open waits (discovery.h), while a firmware update runs anywhere on the machine. The child
+ * writes no API debug log of its own. When it unloads the library or ends, it closes the devices that it
+ * opened, and leaves the inherited ones alone. This holds for the library's own state: the makers' libraries
+ * that it loads for USB bridges and FPGAs keep theirs, and whether a child may use one that its parent had in
+ * use is for that library to say. Until the child runs another program it also keeps alive what the
+ * parent held across processes at the fork (devices in use, a running search or update): when the parent
+ * dies first, those stay held for as long as the child lives, and a search or update that then finds the
+ * library's shared lock held for 10 s fails rather than waits. A host may also fork from inside a callback of
+ * the library (firmware.h), but the child must end there or run another program: on return the callback's
+ * caller, such as an update, would go on in the child, on the parent's device. */
 
 /* Turns the find and open functions of the whole process to the CAN nodes behind an open device, or, with
  * handle 0, back to the devices of this machine. Once that device is freed they fail until the next call,

@@ -13,6 +13,9 @@ constexpr std::string_view kBlockName = "flasherFinderSharedMem.vyr";
 constexpr std::string_view kFlasherHolds = "flasherFinderSharedMem.vyr.flashers";
 constexpr std::string_view kFinderHolds = "flasherFinderSharedMem.vyr.finders";
 constexpr auto kFinderWait = 1000ms;
+// Each holder keeps the block for a moment. One that keeps it longer has died while a forked child kept its
+// lock alive, and a search or an update then fails rather than waits for ever.
+constexpr auto kBlockWait = 10s;
 constexpr auto kPollInterval = 100ms;
 
 uint32_t HoldsOn(std::string_view name) {
@@ -45,7 +48,7 @@ FlasherFinderMutex::~FlasherFinderMutex() {
 
 template <typename Change>
 std::optional<FlasherFinderMutex::Counts> FlasherFinderMutex::Update(Change change) {
-    if (!block_.Create(kBlockName, sizeof(Counts)) || !block_.Lock(kForever)) return std::nullopt;
+    if (!block_.Create(kBlockName, sizeof(Counts)) || !block_.Lock(kBlockWait)) return std::nullopt;
     change();
     const Counts counts{HoldsOn(kFlasherHolds), HoldsOn(kFinderHolds)};
     block_.WriteLocked(BytesOf(counts));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "tests/support/fast_clock.h"
 #include "tests/support/other_process.h"
@@ -136,6 +137,25 @@ void ExpectDeathToFreeTheLock() {
     EXPECT_FALSE(survivor.Lock());
     holder.Kill();
     EXPECT_TRUE(survivor.Lock());
+}
+
+// A holder that never lets go of the block, as a forked child can keep a dead parent's, costs a bounded wait.
+TEST(FlasherFinderMutex, ABlockThatStaysLockedFailsTheLockInsteadOfHangingIt) {
+    const test::FastClock impatient(10ms);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::jthread holder([&] {
+        SharedMemoryBlock block;
+        ASSERT_TRUE(block.Create("flasherFinderSharedMem.vyr", sizeof(Counts)) && block.Lock(kForever));
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto locked = std::async(std::launch::async, [] { return FlasherFinderMutex_Finder().Lock(); });
+    const bool ended = locked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(ended) << "the lock waits for ever for the block";
+    EXPECT_FALSE(locked.get());
 }
 
 TEST(FlasherFinderMutex, AKilledHolderBlocksNobody) {
