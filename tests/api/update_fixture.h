@@ -54,10 +54,20 @@ inline void OnProgress(std::function<void()> action) {
     vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
 }
 
+inline constexpr uint32_t kOldVersion = 0x0102;
+
+// Has these chips of the device, or else all, run an old version.
+inline sim::Device& MarkOutOfDate(sim::Device& device, const std::vector<ChipId>& chips = {}) {
+    const auto versions = device.Get<sim::Versions>();
+    for (const ChipId chip : chips) versions->Set(chip, kOldVersion);
+    if (chips.empty()) {
+        for (auto& chip : versions->chips) chip.version = kOldVersion;
+    }
+    return device;
+}
+
 class UpdateTest : public ApiTest {
 protected:
-    static constexpr uint32_t kOldVersion = 0x0102;
-
     void SetUp() override {
         ApiTest::SetUp();
         progress = {};
@@ -74,13 +84,7 @@ protected:
     // Attaches a device on which these chips, or else all, run an old version.
     sim::Device& AddOutOfDate(const std::string& model, const std::vector<ChipId>& chips = {},
                               const std::string& link = "service") {
-        sim::Device& device = simulation.Add({.model = model, .link = link});
-        const auto versions = device.Get<sim::Versions>();
-        for (const ChipId chip : chips) versions->Set(chip, kOldVersion);
-        if (chips.empty()) {
-            for (auto& chip : versions->chips) chip.version = kOldVersion;
-        }
-        return device;
+        return MarkOutOfDate(simulation.Add({.model = model, .link = link}), chips);
     }
 
     DaxDevice RecordOf(const sim::Device& device) const {
