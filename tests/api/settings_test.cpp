@@ -184,6 +184,24 @@ TEST_F(Settings, NothingIsSentForBadInputOrForNoChange) {
     EXPECT_EQ(Count(Command::WriteSettings), 0u);
 }
 
+// A Tovel lists no networks; its settings tell which ones it has.
+TEST_F(Settings, ATovelLeavesAloneTheNetworksThatItsSettingsLack) {
+    Attach("Tovel");
+    const Bytes factory = InUse();
+    for (const NetworkId network :
+         {DAX_NETWORK_LIN16, DAX_NETWORK_DW_CAN_16, DAX_NETWORK_FLEXRAY2B, DAX_NETWORK_FLEXRAY}) {
+        EXPECT_EQ(vyrdaxSetBitRate(handle, 500'000, network), 1) << network;
+        EXPECT_EQ(LastError(handle), std::nullopt) << network;
+    }
+    EXPECT_EQ(InUse(), factory);
+    EXPECT_EQ(Count(Command::WriteSettings), 0u);
+
+    EXPECT_EQ(vyrdaxSetBitRate(handle, 15'000, DAX_NETWORK_HS_CAN), 0);
+    EXPECT_EQ(LastError(handle), Error::InvalidBitRate);
+    EXPECT_EQ(vyrdaxSetBitRate(handle, 250'000, DAX_NETWORK_HS_CAN), 1);
+    EXPECT_EQ(GetBaudRate(Driver(), DAX_NETWORK_HS_CAN), 250'000u);
+}
+
 TEST_F(Settings, OperationsWrittenAsNamesFailWhereNoNameReachesTheSettings) {
     Attach("ZebDunmere");
     EXPECT_EQ(vyrdaxSetCANParameters(handle, DAX_NETWORK_HS_CAN, 10, 6, 4, 9, 2), 0);
