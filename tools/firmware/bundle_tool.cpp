@@ -14,9 +14,8 @@ constexpr std::string_view kUsage =
     "usage: vyrdax-bundle OUTPUT VERSION ID KEY.pem (FOLDER | --placeholders)\n"
     "\n"
     "FOLDER holds every image under its file name or, if it has none, under its key. For an image whose\n"
-    "version the bundle records, NAME.version beside it holds MAJOR.MINOR. The library accepts only a "
-    "bundle\n"
-    "that holds every image, so the first one that FOLDER lacks ends the run.\n"
+    "version the bundle records, NAME.version beside it holds MAJOR.MINOR. The library accepts only a\n"
+    "bundle that holds every image, so the first one that FOLDER lacks ends the run.\n"
     "--placeholders takes the images made for simulated devices instead.\n";
 
 std::string ReadInput(const std::string& path) {
