@@ -42,8 +42,9 @@ VYRDAX_API int vyrdaxGetHWFirmwareInfo(DaxHandle handle, DaxFirmwareInfo* info);
 
 /* The firmware that the bundle holds for the device: the version of the image that an update writes to its
  * main chip, the first of its model's chips that the device reports and that the library holds an image
- * for. A Pellmark4-2EL, whose main chip takes the Pellmark4-4's image, is given that image's version. The
- * two functions do the same.
+ * for. A Pellmark4-2EL, whose main chip takes the Pellmark4-4's image, is given that image's version. A
+ * Quarrin, which is never updated, is given the version of the image that a Tovel's update writes to the
+ * main chip of the same main board. The two functions do the same.
  *
  * 0, with no last error, for a CAN node (docs/can-nodes.md; vyrdaxGetStoredFirmwareInfo gives its image's
  * version), for a device that reports none of its model's chips, and when the library holds no image of that
