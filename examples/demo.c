@@ -1,7 +1,10 @@
-/* Lists the devices, opens the first, sends a CAN and a CAN FD frame, and prints what is on the bus.
- * Without hardware: vyrdax-sim --load 20 -- vyrdax-demo */
+/* Lists the devices, opens the first (which brings its firmware up to date, printing the progress), sends a
+ * CAN and a CAN FD frame, and prints what is on the bus.
+ * Without hardware: vyrdax-sim --load 20 -- vyrdax-demo, or with firmware to update: vyrdax-sim --outdated --
+ * vyrdax-demo */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vyrdax/vyrdax.h>
 
@@ -13,6 +16,20 @@ static void print_devices(const DaxDevice* devices, int32_t count) {
         vyrdaxGetDeviceName(&devices[i], name, sizeof name, DAX_NAME_CONNECTION);
         printf("Found %s\n", name);
     }
+}
+
+/* Each step of an update once; its texts are ASCII. */
+static void print_progress(const DaxChar16* text, int32_t percent) {
+    static DaxChar16 last[256];
+    size_t length = 0;
+    while (text[length] != 0 && length + 1 < sizeof last / sizeof last[0]) ++length;
+    if (memcmp(last, text, length * sizeof text[0]) == 0 && last[length] == 0) return;
+    memcpy(last, text, length * sizeof text[0]);
+    last[length] = 0;
+    (void)percent;
+    printf("Update: ");
+    for (size_t i = 0; i < length; ++i) putchar(text[i] < 0x80 ? (char)text[i] : '?');
+    putchar('\n');
 }
 
 static int send_frames(DaxHandle handle) {
@@ -76,6 +93,7 @@ int main(void) {
     }
     print_devices(devices, count);
 
+    vyrdaxSetReflashCallback(print_progress);
     DaxHandle handle = 0;
     if (!vyrdaxOpenDevice(&devices[0], &handle, NULL, 0, 0, NULL)) {
         fprintf(stderr, "The device did not open\n");

@@ -14,6 +14,7 @@
 #include "sim/quarrin/zolv_boards.h"
 #include "sim/simulator.h"
 #include "sim/topics/load.h"
+#include "sim/topics/versions.h"
 #include "transports/quarrin/fpga_library.h"
 
 namespace vyrdax::sim {
@@ -28,20 +29,29 @@ constexpr int kExitSignalBase = 128;
 // So that a host sees both kinds of frame that the bus carries.
 constexpr uint32_t kLoadCanFdEvery = 4;
 
+// What every chip runs with --outdated: older than any image of the development bundle, so an open updates
+// it.
+constexpr uint32_t kOutdatedVersion = 0x0102;
+
 struct Arguments {
     std::vector<std::string> models;
     std::string link = DeviceOptions().link;
     uint32_t frames_per_second = 0;
+    bool outdated = false;
     bool help = false;
     char** command = nullptr;
 };
 
 void PrintHelp() {
     std::puts(
-        "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] -- COMMAND [ARG]...\n"
+        "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] [--outdated] -- "
+        "COMMAND "
+        "[ARG]...\n"
         "Runs COMMAND against simulated devices (by default one that has the link) and exits with its "
         "status.\n"
         "With --load each device receives that many CAN frames a second, every fourth a CAN FD frame.\n"
+        "With --outdated every chip of every device runs version 1.2, behind the bundle, so an open updates "
+        "it.\n"
         "A CAN node model (ZebIO2Tessel, DaxECU12) is put on HS CAN, where every device reaches it.");
     std::printf("\nLinks:");
     for (const LinkKind& kind : LinkKinds()) std::printf(" %s", std::string(kind.name).c_str());
@@ -76,6 +86,8 @@ Arguments ParseArguments(char** next) {
             arguments.link = value();
         } else if (option == "--load") {
             arguments.frames_per_second = ParseRate(value());
+        } else if (option == "--outdated") {
+            arguments.outdated = true;
         } else {
             throw std::invalid_argument("unknown option " + option);
         }
@@ -125,6 +137,10 @@ private:
     sigset_t inherited_;
 };
 
+void Outdate(Device& device) {
+    for (ComponentVersion& chip : device.Get<Versions>()->chips) chip.version = kOutdatedVersion;
+}
+
 int Simulate(const Arguments& arguments) {
     if (LinkKindNamed(arguments.link).needs_private_network && !EnterPrivateNetwork()) {
         throw std::runtime_error("this link needs a network namespace, and the system allows none");
@@ -136,10 +152,12 @@ int Simulate(const Arguments& arguments) {
     for (const std::string& model : arguments.models) {
         const SerialBlock* block = FindSerialBlock(model);
         if (block && (block->type == DeviceType::ZebIO2Tessel || block->type == DeviceType::DaxECU12)) {
-            simulator.AddNode({.model = model, .can_id = node_id++});
+            Device& node = simulator.AddNode({.model = model, .can_id = node_id++});
+            if (arguments.outdated) Outdate(node);
             continue;
         }
         Device& device = simulator.Add({.model = model, .link = arguments.link});
+        if (arguments.outdated) Outdate(device);
         if (device.Type() == DeviceType::Tovel) {
             LoadStandIn(FpgaLibrary::kFileName);
             for (const Channel slot : {kSlotAChannel, kSlotBChannel})
