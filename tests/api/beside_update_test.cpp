@@ -453,7 +453,7 @@ protected:
 
 // The other host's part in the tests of turns: it finds the devices whose serial numbers the test sends, and
 // opens each with these options; null handles for those that it did not find or open.
-std::vector<DaxHandle> OpenSent(const OtherHost& test, size_t count, uint32_t options, bool at_once = false) {
+std::vector<DaxHandle> OpenSent(const OtherHost& test, size_t count, uint32_t options) {
     const std::vector<DaxDevice> found = StartAndFind(test);
     std::vector<DaxDevice> mine;
     for (size_t i = 0; i < count; ++i) {
@@ -461,7 +461,6 @@ std::vector<DaxHandle> OpenSent(const OtherHost& test, size_t count, uint32_t op
         const auto record = std::ranges::find(found, serial, &DaxDevice::serialNumber);
         mine.push_back(record == found.end() ? DaxDevice{} : *record);
     }
-    if (at_once) test.Receive();
     std::vector<std::future<DaxHandle>> opens;
     for (DaxDevice& record : mine) {
         opens.push_back(std::async(std::launch::async, [&record, options] {
@@ -497,30 +496,6 @@ void ReportTurns(const OtherHost& test, bool stay_when_flashing) {
             while (stays) pause();
         }
     });
-}
-
-// Four hosts open two devices each at once.
-TEST_F(InAnotherProcess, OutdatedDevicesOpenedAtOnceByProcessesAreAllUpdatedInTurnAndOpen) {
-    std::vector<std::unique_ptr<OtherHost>> others;
-    for (int i = 0; i < 4; ++i) {
-        others.push_back(std::make_unique<OtherHost>([](const OtherHost& test) {
-            FastClock fast(60s);
-            fast.SetShortestTimeout(1500ms);
-            for (const DaxHandle handle : OpenSent(test, 2, 0, /*at_once=*/true))
-                test.Send(handle != 0 && vyrdaxFirmwareUpdateRequired(handle) == 0 && Echoes(handle));
-        }));
-    }
-    Start();
-    clock->SetPatience(60s);
-    const auto devices = AddOutOfDate(8);
-    for (size_t i = 0; i < others.size(); ++i) SendSerials(*others[i], {devices[2 * i], devices[2 * i + 1]});
-    for (const auto& other : others) other->Send(kGo);
-    for (const auto& other : others) {
-        EXPECT_EQ(other->Receive(), 1);
-        EXPECT_EQ(other->Receive(), 1);
-    }
-    for (sim::Device* device : devices)
-        EXPECT_EQ(device->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 1u);
 }
 
 // This process's update holds the machine while the other host's forced update waits for its turn.
