@@ -250,6 +250,8 @@ TEST_F(Turns, ForcedUpdatesOfOtherDevicesWaitAndRunInTheOrderAsked) {
     const auto devices = AddOutOfDateDevices(5);
     std::vector<DaxHandle> handles;
     for (sim::Device* device : devices) handles.push_back(OpenWithoutUpdate(*device));
+    // One that its host has closed: its open waits for its turn too.
+    ASSERT_EQ(vyrdaxClosePort(handles[2], nullptr), 1);
     FirstPassHold hold;
     const ThreadProgress texts([&](int index) {
         if (index == 0) hold.Pass();

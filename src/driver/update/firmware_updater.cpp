@@ -84,31 +84,36 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     const auto lock = driver_.LockConnection();
     // Also a close that came while this waited for an open or a close on another thread.
     if (turn.ClosedByHost()) return driver_.Fail(Error::BootloaderFailure);
+    UpdateLinePlace place;
     const bool was_closed = !driver_.IsConnected();
-    if (was_closed && !driver_.OpenDevice()) return false;
-    if (UpdateConnected(turn, force, std::move(chips), images, status)) return true;
+    // A closed device is opened in its turn: its search would find nothing while another update flashes.
+    if (was_closed && (!AwaitMachineTurn(place, turn) || !driver_.OpenDevice())) return false;
+    if (UpdateConnected(turn, place, force, std::move(chips), images, status)) return true;
     // A device that its host had closed is not left open by an update that fails, at whatever step.
     if (was_closed && driver_.IsConnected()) driver_.CloseDevice();
     return false;
 }
 
-bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, bool force, ChipUpdateMap chips,
-                                      const ChipImagePaths& images, FlashStatusCallback status) {
+bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
+    const auto waited = place.AwaitTurn(
+        {.ended = [&] { return turn.ClosedByHost(); },
+         .waiting =
+             [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }});
+    return waited == UpdateLinePlace::Result::Turn || driver_.Fail(Error::BootloaderFailure);
+}
+
+bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force,
+                                      ChipUpdateMap chips, const ChipImagePaths& images,
+                                      FlashStatusCallback status) {
     if (chips.empty()) chips = CheckChips(/*refresh=*/false);
     if (force || GetFirmwareUpdateOptions().force) {
         for (auto& [id, needed] : chips) needed = true;
     }
     if (std::ranges::none_of(chips, &ChipUpdateMap::value_type::second)) return true;
 
-    // The turn on the machine comes first: an update of another device, in this process or another, runs
-    // to its end before this one asks anything of its device. Meanwhile the handle is as busy as in an
-    // update, and a close or a free of the host's ends the wait.
-    UpdateRun run(driver_, progress_, &turn);
-    UpdateLinePlace place;
-    const auto waited =
-        place.AwaitTurn({.ended = [&] { return turn.ClosedByHost(); },
-                         .waiting = [&] { run.Announce("Waiting for another update to end..."); }});
-    if (waited != UpdateLinePlace::Result::Turn) return driver_.Fail(Error::BootloaderFailure);
+    // The turn on the machine comes first, unless the open took it: an update of another device, in this
+    // process or another, runs to its end before this one asks anything of its device.
+    if (!AwaitMachineTurn(place, turn)) return false;
     // Held from before the device is asked to enter its bootloader until it runs with traffic as before, so
     // that no search or open of another thread or process meets it on the way. Tried once, since the line
     // keeps other updates off and no search on the machine can start while a flasher waits; a failure
@@ -116,7 +121,7 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, bool force, ChipUp
     FlasherFinderMutex_Flasher flashing;
     if (!flashing.Lock()) return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
-    if (!FlashAndReconnect(run, flashing, chips, images, status)) return false;
+    if (!FlashAndReconnect(turn, flashing, chips, images, status)) return false;
     // Not after a close of the host's, which the update leaves as it is.
     if (traffic_was_on && driver_.IsConnected()) {
         driver_.SetupNetworkEnables(NetworkEnableMode::HostPresent);
@@ -125,9 +130,10 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, bool force, ChipUp
     return true;
 }
 
-bool FirmwareUpdater::FlashAndReconnect(UpdateRun& run, FlasherFinderMutex_Flasher& flashing,
+bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
                                         const ChipUpdateMap& chips, const ChipImagePaths& images,
                                         FlashStatusCallback status) {
+    UpdateRun run(driver_, progress_, &turn);
     std::optional<Error> error = run.Flash(flashing, chips, images, status);
     if (!error) error = run.Reconnect();
     return !error || driver_.Fail(*error);

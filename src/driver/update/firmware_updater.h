@@ -20,7 +20,7 @@ namespace vyrdax {
 class cvyrDravik;
 class DevicePort;
 class FlasherFinderMutex_Flasher;
-class UpdateRun;
+class UpdateLinePlace;
 
 enum class VariantResult : uint32_t {
     Failed = DAX_VARIANT_FAILED,
@@ -81,11 +81,15 @@ private:
     std::optional<UpdateTurn> TakeTurn();
     bool RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                    FlashStatusCallback status);
+    // Waits for the update's turn in the machine's line, unless the place has it already. While it waits the
+    // handle is as busy as in an update, and a close or a free of the host's ends the wait.
+    bool AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn);
     // RunUpdate once the driver is connected.
-    bool UpdateConnected(const UpdateTurn& turn, bool force, ChipUpdateMap chips,
+    bool UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force, ChipUpdateMap chips,
                          const ChipImagePaths& images, FlashStatusCallback status);
-    bool FlashAndReconnect(UpdateRun& run, FlasherFinderMutex_Flasher& flashing, const ChipUpdateMap& chips,
-                           const ChipImagePaths& images, FlashStatusCallback status);
+    bool FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
+                           const ChipUpdateMap& chips, const ChipImagePaths& images,
+                           FlashStatusCallback status);
     VariantResult SwitchVariant(const UpdateTurn& turn, DevicePort& port, uint32_t variant, ChipId chip_id);
 
     cvyrDravik& driver_;
