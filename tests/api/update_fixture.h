@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,10 @@ protected:
     static inline Progress progress;
 
 private:
+    // Updates of several devices may report at once.
     static void Note(const DaxChar16* wide_text, int32_t percent) {
+        static std::mutex mutex;
+        const std::lock_guard lock(mutex);
         std::string text = WStringToUtf8(wide_text);
         if (progress.texts.empty() || progress.texts.back() != text)
             progress.texts.push_back(std::move(text));
