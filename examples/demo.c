@@ -8,6 +8,8 @@
 
 #include <vyrdax/vyrdax.h>
 
+#include "options.h"
+
 enum { FRAMES_TO_PRINT = 8, QUIET_MS = 2000 };
 
 static void print_devices(const DaxDevice* devices, int32_t count) {
@@ -84,7 +86,15 @@ static void print_last_error(DaxHandle handle) {
     fprintf(stderr, "Error %u: %s\n", (unsigned)code, title);
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+    const int status =
+        read_options(argc, argv,
+                     "usage: vyrdax-demo\n"
+                     "Lists the devices, opens the first (updating its firmware), sends a CAN and a "
+                     "CAN FD frame,\nand prints what is on the bus.\n",
+                     NULL, NULL);
+    if (status >= 0) return status;
+
     DaxDevice devices[DAX_MAX_DEVICES];
     int32_t count = DAX_MAX_DEVICES;
     if (!vyrdaxFindDevices(devices, &count, NULL, 0, NULL) || count == 0) {

@@ -6,6 +6,8 @@
 
 #include <vyrdax/vyrdax.h>
 
+#include "options.h"
+
 /* The texts of an update are ASCII. */
 static void print_progress(const DaxChar16* text, int32_t percent) {
     if (percent < 0) {
@@ -27,7 +29,14 @@ static void print_versions(DaxHandle handle) {
 }
 
 int main(int argc, char** argv) {
-    const int force = argc > 1 && strcmp(argv[1], "--force") == 0;
+    int force = 0;
+    const int status =
+        read_options(argc, argv,
+                     "usage: vyrdax-update [--force]\n"
+                     "Brings the first device's firmware up to date and prints the progress. With "
+                     "--force it flashes\na device that is current too.\n",
+                     "--force", &force);
+    if (status >= 0) return status;
 
     /* Left to itself, the open would already update the device. */
     DaxDevice device;
