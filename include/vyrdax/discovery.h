@@ -24,9 +24,9 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
 /* ---- Finding ----
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
- * on return, which is 0 after any failure. Finding nothing is a success, and is all that a search finds while a firmware update runs
- * anywhere on the machine (firmware.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted; without
- * a list, or with an empty one, all are. */
+ * on return, which is 0 after any failure. Finding nothing is a success, and is all that a search finds
+ * while a firmware update runs anywhere on the machine (firmware.h). `types` lists the VYRDAX_DEVICE_*
+ * codes that are wanted; without a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */
 VYRDAX_API int vyrdaxFindDevices(DaxDevice* devices, int32_t* count, const uint32_t* types,
