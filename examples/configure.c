@@ -25,13 +25,12 @@ static int configure(DaxHandle handle) {
     return result == 1;
 }
 
+static const char usage[] =
+    "usage: vyrdax-configure\n"
+    "Changes a bit rate and a named setting of the first device, and reads both back. Neither is saved.\n";
+
 int main(int argc, char** argv) {
-    const int status =
-        read_options(argc, argv,
-                     "usage: vyrdax-configure\n"
-                     "Changes a bit rate and a named setting of the first device, and reads both "
-                     "back. Neither is saved.\n",
-                     NULL, NULL);
+    const int status = read_options(argc, argv, usage, NULL, NULL);
     if (status >= 0) return status;
 
     DaxDevice device;

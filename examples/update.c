@@ -28,14 +28,14 @@ static void print_versions(DaxHandle handle) {
            (unsigned)bundled.applicationMinor);
 }
 
+static const char usage[] =
+    "usage: vyrdax-update [--force]\n"
+    "Brings the first device's firmware up to date and prints the progress. With --force it flashes\n"
+    "a device that is current too.\n";
+
 int main(int argc, char** argv) {
     int force = 0;
-    const int status =
-        read_options(argc, argv,
-                     "usage: vyrdax-update [--force]\n"
-                     "Brings the first device's firmware up to date and prints the progress. With "
-                     "--force it flashes\na device that is current too.\n",
-                     "--force", &force);
+    const int status = read_options(argc, argv, usage, "--force", &force);
     if (status >= 0) return status;
 
     /* Left to itself, the open would already update the device. */
