@@ -54,9 +54,8 @@ void PrintUsage(std::FILE* stream) {
         stream,
         "usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] [--outdated]\n"
         "                  -- COMMAND [ARG]...\n"
-        "Runs COMMAND against simulated devices (by default one that has the link). The device service "
-        "lists\n"
-        "at most %zu devices; one more gives status 125.\n"
+        "Runs COMMAND against simulated devices (by default one that has the link).\n"
+        "The device service lists at most %zu devices; one more gives status 125.\n"
         "With --load each device whose model has HS CAN receives that many frames a second on it, every\n"
         "fourth a CAN FD frame; a model without HS CAN receives none.\n"
         "With --outdated every chip of every device runs version 1.2, behind the bundle, so an open updates\n"
