@@ -8,8 +8,12 @@
 
 #include "options.h"
 
+/* An update that writes anything reports its progress; one that finds nothing to write calls no callback. */
+static int progress_reports = 0;
+
 /* The texts of an update are ASCII. */
 static void print_progress(const DaxChar16* text, int32_t percent) {
+    ++progress_reports;
     if (percent < 0) {
         printf(" ...  ");
     } else {
@@ -22,10 +26,16 @@ static void print_progress(const DaxChar16* text, int32_t percent) {
 static void print_versions(DaxHandle handle) {
     DaxFirmwareInfo running;
     DaxFirmwareInfo bundled;
-    if (!vyrdaxGetHWFirmwareInfo(handle, &running) || !vyrdaxGetDLLFirmwareInfo(handle, &bundled)) return;
-    printf("The device runs %u.%u, the bundle holds %u.%u\n", (unsigned)running.applicationMajor,
-           (unsigned)running.applicationMinor, (unsigned)bundled.applicationMajor,
-           (unsigned)bundled.applicationMinor);
+    if (!vyrdaxGetHWFirmwareInfo(handle, &running)) {
+        puts("The device has not said which firmware it runs");
+    } else if (!vyrdaxGetDLLFirmwareInfo(handle, &bundled)) {
+        printf("The device runs %u.%u; the library holds no image of its main chip to compare\n",
+               (unsigned)running.applicationMajor, (unsigned)running.applicationMinor);
+    } else {
+        printf("The device runs %u.%u, the bundle holds %u.%u\n", (unsigned)running.applicationMajor,
+               (unsigned)running.applicationMinor, (unsigned)bundled.applicationMajor,
+               (unsigned)bundled.applicationMinor);
+    }
 }
 
 static const char usage[] =
@@ -53,7 +63,13 @@ int main(int argc, char** argv) {
     if (force || vyrdaxFirmwareUpdateRequired(handle)) {
         vyrdaxSetReflashCallback(print_progress);
         ok = vyrdaxForceFirmwareUpdate(handle);
-        puts(ok ? "Updated" : "The update failed");
+        if (!ok) {
+            puts("The update failed");
+        } else if (progress_reports == 0) {
+            puts("Nothing was written: the library updates no chip of this device");
+        } else {
+            puts("Updated");
+        }
     } else {
         puts("Nothing to update");
     }
