@@ -1,12 +1,14 @@
 /* Lists the devices, opens the first (which brings its firmware up to date, printing the progress), sends a
  * CAN and a CAN FD frame, and prints what is on the bus.
- * Without hardware: vyrdax-sim --load 20 -- vyrdax-demo, or with firmware to update: vyrdax-sim --outdated --
- * vyrdax-demo */
+ * Without hardware: vyrdax-sim --load 20 -- vyrdax-demo
+ * With firmware to update: vyrdax-sim --outdated -- vyrdax-demo */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <vyrdax/vyrdax.h>
+
+#include "options.h"
 
 enum { FRAMES_TO_PRINT = 8, QUIET_MS = 2000 };
 
@@ -18,18 +20,16 @@ static void print_devices(const DaxDevice* devices, int32_t count) {
     }
 }
 
-/* Each step of an update once; its texts are ASCII. */
+/* Prints each step of an update once, whatever its percentage; the texts are ASCII. */
 static void print_progress(const DaxChar16* text, int32_t percent) {
-    static DaxChar16 last[256];
-    size_t length = 0;
-    while (text[length] != 0 && length + 1 < sizeof last / sizeof last[0]) ++length;
-    if (memcmp(last, text, length * sizeof text[0]) == 0 && last[length] == 0) return;
-    memcpy(last, text, length * sizeof text[0]);
-    last[length] = 0;
+    static char last[256];
+    char line[sizeof last] = "";
+    for (size_t i = 0; text[i] != 0 && i + 1 < sizeof line; ++i)
+        line[i] = text[i] < 0x80 ? (char)text[i] : '?';
     (void)percent;
-    printf("Update: ");
-    for (size_t i = 0; i < length; ++i) putchar(text[i] < 0x80 ? (char)text[i] : '?');
-    putchar('\n');
+    if (strcmp(line, last) == 0) return;
+    strcpy(last, line);
+    printf("Update: %s\n", line);
 }
 
 static int send_frames(DaxHandle handle) {
@@ -84,7 +84,15 @@ static void print_last_error(DaxHandle handle) {
     fprintf(stderr, "Error %u: %s\n", (unsigned)code, title);
 }
 
-int main(void) {
+static const char usage[] =
+    "usage: vyrdax-demo\n"
+    "Lists the devices, opens the first (updating its firmware), sends a CAN and a CAN FD frame,\n"
+    "and prints what is on the bus.\n";
+
+int main(int argc, char** argv) {
+    const int status = read_options(argc, argv, usage, NULL, NULL);
+    if (status >= 0) return status;
+
     DaxDevice devices[DAX_MAX_DEVICES];
     int32_t count = DAX_MAX_DEVICES;
     if (!vyrdaxFindDevices(devices, &count, NULL, 0, NULL) || count == 0) {

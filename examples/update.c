@@ -6,6 +6,8 @@
 
 #include <vyrdax/vyrdax.h>
 
+#include "options.h"
+
 /* An update that writes anything reports its progress; one that finds nothing to write calls no callback. */
 static int progress_reports = 0;
 
@@ -36,8 +38,15 @@ static void print_versions(DaxHandle handle) {
     }
 }
 
+static const char usage[] =
+    "usage: vyrdax-update [--force]\n"
+    "Brings the first device's firmware up to date and prints the progress. With --force it flashes\n"
+    "a device that is current too.\n";
+
 int main(int argc, char** argv) {
-    const int force = argc > 1 && strcmp(argv[1], "--force") == 0;
+    int force = 0;
+    const int status = read_options(argc, argv, usage, "--force", &force);
+    if (status >= 0) return status;
 
     /* Left to itself, the open would already update the device. */
     DaxDevice device;

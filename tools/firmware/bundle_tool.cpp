@@ -61,7 +61,19 @@ void BuildBundle(const std::string& output, std::string_view version, std::strin
 }  // namespace vyrdax::tools
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
+    constexpr int kImagesArgument = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::cout << vyrdax::tools::kUsage;
+            return 0;
+        }
+        if (argument.starts_with('-') && !(i == kImagesArgument && argument == "--placeholders")) {
+            std::cerr << "vyrdax-bundle: unknown option " << argument << '\n' << vyrdax::tools::kUsage;
+            return 2;
+        }
+    }
+    if (argc != kImagesArgument + 1) {
         std::cerr << vyrdax::tools::kUsage;
         return 2;
     }
