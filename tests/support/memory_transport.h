@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "sim/device.h"
@@ -49,8 +50,26 @@ public:
         std::unique_lock lock(mutex_);
         const auto readable = [&] { return noisy || input_ != decltype(input_){}; };
         if (waits_by_sleeping && !readable()) SleepFor(std::exchange(timeout, 0ms));
+        ++waiting_;
         changed_.wait_for(lock, timeout, [&] { return std::exchange(interrupted_, false) || readable(); });
+        --waiting_;
+        ++events_;
         return readable();
+    }
+
+    // While nothing is to be read and a reader, if one runs, waits: how often a reader has woken or the
+    // device sent, so that a test that sees the same count twice knows that the line stayed quiet in
+    // between. Nothing otherwise.
+    std::optional<uint64_t> QuietCount(bool reader_runs) {
+        const std::lock_guard lock(mutex_);
+        if ((reader_runs && waiting_ == 0) || noisy || input_ != decltype(input_){}) return std::nullopt;
+        return events_;
+    }
+
+    // How often the device has sent.
+    uint64_t SendCount() {
+        const std::lock_guard lock(mutex_);
+        return sends_;
     }
 
     void InterruptWait() override {
@@ -101,6 +120,8 @@ private:
     void Send(sim::Channel channel, ByteView bytes) override {
         const std::lock_guard lock(mutex_);
         input_.at(channel).insert(input_[channel].end(), bytes.begin(), bytes.end());
+        ++events_;
+        ++sends_;
         changed_.notify_all();
     }
 
@@ -112,6 +133,9 @@ private:
     std::condition_variable changed_;
     std::array<Bytes, kChannelCount> input_;
     bool interrupted_ = false;
+    int waiting_ = 0;
+    uint64_t events_ = 0;
+    uint64_t sends_ = 0;
 };
 
 }  // namespace vyrdax::test
