@@ -67,8 +67,8 @@ public:
         return real;
     }
 
-    // The line that the host calls watch: the driver's queue for the device and the transport, from the
-    // end of the connect to the close; null for none.
+    // The line that the harness's thread watches: the driver's queue for the device and the transport, from
+    // the connect to the close; null for none.
     void Watch(cvyrDravik* driver, test::MemoryTransport* line, uint32_t channels) {
         watching_ = line != nullptr;
         driver_ = driver;
@@ -219,10 +219,9 @@ public:
     template <typename Test>
     bool AnsweredSince(const Mark& mark, Frame::Kind kind, uint16_t code, Test&& test) {
         const std::lock_guard lock(mutex_);
-        return std::ranges::any_of(
-            std::span(sent_).subspan(std::min(mark.answers, sent_.size())), [&](const Sent& sent) {
-                return sent.raw || (sent.kind == kind && sent.code == code && test(ByteView(sent.data)));
-            });
+        return std::ranges::any_of(From(sent_, mark.answers), [&](const Sent& sent) {
+            return sent.raw || (sent.kind == kind && sent.code == code && test(ByteView(sent.data)));
+        });
     }
 
     Mark Marked() {
@@ -235,23 +234,20 @@ public:
     template <typename Test>
     size_t AskedSince(const Mark& mark, Command command, Test&& test) {
         const std::lock_guard lock(mutex_);
-        return std::ranges::count_if(
-            std::span(asked_).subspan(std::min(mark.frames, asked_.size())), [&](const Sent& frame) {
-                return frame.kind == Frame::Kind::Command && frame.code == static_cast<uint8_t>(command) &&
-                       test(ByteView(frame.data));
-            });
+        return std::ranges::count_if(From(asked_, mark.frames), [&](const Sent& frame) {
+            return frame.kind == Frame::Kind::Command && frame.code == static_cast<uint8_t>(command) &&
+                   test(ByteView(frame.data));
+        });
     }
     size_t AcceptedSince(const Mark& mark, Command command) {
         const std::lock_guard lock(mutex_);
-        return std::ranges::count_if(
-            std::span(sent_).subspan(std::min(mark.answers, sent_.size())), [&](const Sent& sent) {
-                return sent.kind == Frame::Kind::Command && sent.code == static_cast<uint8_t>(command);
-            });
+        return std::ranges::count_if(From(sent_, mark.answers), [&](const Sent& sent) {
+            return sent.kind == Frame::Kind::Command && sent.code == static_cast<uint8_t>(command);
+        });
     }
     bool RawSince(const Mark& mark) {
         const std::lock_guard lock(mutex_);
-        return std::ranges::any_of(std::span(sent_).subspan(std::min(mark.answers, sent_.size())),
-                                   &Sent::raw);
+        return std::ranges::any_of(From(sent_, mark.answers), &Sent::raw);
     }
 
     // The host's last time request, from before it was sent; nothing once a time answer was taken for it.
@@ -267,6 +263,10 @@ public:
     }
 
 private:
+    static std::span<const Sent> From(const std::vector<Sent>& record, size_t start) {
+        return std::span(record).subspan(std::min(start, record.size()));
+    }
+
     void Answer(const sim::Peer& from, const Frame& frame, const Piece& piece) {
         const bool extended = frame.kind == Frame::Kind::Extended;
         switch (piece.how) {
@@ -684,7 +684,8 @@ const Operation kOperations[] = {
          Carried(call, vyrdaxSetRTC(call.handle, &time), ExtendedCommand::RtcWrite);
      }},
     {kQuestion, [](Call& call) { vyrdaxEnableNetworkCom(call.handle, call.arg & 1); }},
-    {0ms, [](Call& call) { vyrdaxWaitForRxMessagesWithTimeOut(call.handle, call.arg * 10u); }, 10ms},
+    // The wait is on the wall clock, which no test clock shortens: a few milliseconds at most.
+    {0ms, [](Call& call) { vyrdaxWaitForRxMessagesWithTimeOut(call.handle, call.arg % 8u); }, 1ms},
     {kSettingsStep,
      [](Call& call) {
          uint8_t block[DAX_MAX_CONFIGURATION_SIZE];
@@ -851,6 +852,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Device& device = DeviceOfModel((data[0] & 0x7F) % std::size(kModels));
     auto transport = std::make_unique<test::MemoryTransport>(device);
     test::MemoryTransport& line = *transport;
+    // The connect's look for a quiet line waits on the wall clock.
+    line.hasty_reader = std::this_thread::get_id();
     auto driver = std::make_unique<cvyrDravik>(std::move(transport));
     clock.Watch(driver.get(), &line, device.ChannelCount());
     driver->SetStartupFlag((data[0] & 0x80) != 0);

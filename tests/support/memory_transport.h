@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "sim/device.h"
@@ -50,6 +51,7 @@ public:
         std::unique_lock lock(mutex_);
         const auto readable = [&] { return noisy || input_ != decltype(input_){}; };
         if (waits_by_sleeping && !readable()) SleepFor(std::exchange(timeout, 0ms));
+        if (std::this_thread::get_id() == hasty_reader.load()) timeout = 0ms;
         ++waiting_;
         changed_.wait_for(lock, timeout, [&] { return std::exchange(interrupted_, false) || readable(); });
         --waiting_;
@@ -97,6 +99,8 @@ public:
     std::atomic<bool> noisy = false;  // always has data, and cannot be purged
     std::atomic<bool> can_retry = true;
     std::atomic<bool> waits_by_sleeping = false;  // for a test in one thread, whose clock only sleeps move
+    // A thread whose waits for data end at once: for a test whose device answers within each write.
+    std::atomic<std::thread::id> hasty_reader{};
 
 private:
     uint32_t ChannelCount() const override { return device_.ChannelCount(); }

@@ -195,7 +195,7 @@ std::optional<Error> Link::WaitForQuietLine(Milliseconds limit) {
     queue_.Drain(Deadline(kDrainLimit).Remaining());
     SleepFor(11ms);
     transport_->Purge();
-    if (!transport_->WaitForData(Deadline(5ms).Remaining())) return std::nullopt;
+    if (!transport_->WaitForData(5ms)) return std::nullopt;
 
     // Only a purge that fails can end it: a host that is slow to get to the next one is not the device's
     // fault.

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "messages/wire/message_frame.h"
-#include "platform/clock.h"
 
 namespace vyrdax {
 namespace {
@@ -84,9 +83,8 @@ void ReceiveBuffer::SetEnabled(bool enabled) {
 }
 
 bool ReceiveBuffer::Wait(Milliseconds timeout) {
-    const Deadline deadline(timeout);
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, deadline.Remaining(), [&] { return stopped_ || !waiting_.empty(); });
+    changed_.wait_for(lock, timeout, [&] { return stopped_ || !waiting_.empty(); });
     return !waiting_.empty();
 }
 
