@@ -9,10 +9,10 @@ build: ## The release tree, in build/release
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-demo: ## The example program against a simulated device
+demo: ## The examples and the simulator, and the demo run against a simulated device
 	@tools/install-packages build
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target vyrdax-demo vyrdax-sim development_bundle
+	cmake --build --preset release -j $(JOBS) --target vyrdax-demo vyrdax-update vyrdax-configure vyrdax-sim development_bundle
 	build/release/bin/vyrdax-sim --load 20 -- build/release/bin/vyrdax-demo
 
 bench: ## The speed figures, each against a bare loop that moves the same bytes (see README.md)

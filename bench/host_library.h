@@ -29,6 +29,8 @@ public:
     VYRDAX_BENCH_CALL(vyrdaxGetMessages);
     VYRDAX_BENCH_CALL(vyrdaxWaitForRxMessagesWithTimeOut);
     VYRDAX_BENCH_CALL(vyrdaxTxMessages);
+    VYRDAX_BENCH_CALL(vyrdaxGetPerformanceStats);
+    VYRDAX_BENCH_CALL(vyrdaxResetPerformanceStats);
     VYRDAX_BENCH_CALL(vyrdaxLoadFirmwareBinary);
 #undef VYRDAX_BENCH_CALL
 

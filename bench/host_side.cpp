@@ -94,16 +94,20 @@ void Note(const char* name, double value) {
 }
 
 int RunHostSide(int control_descriptor) {
+    // The figures' buffer is the benchmark's own, made before anything is measured rather than by the first.
+    static char output[BUFSIZ];
+    std::setvbuf(stdout, output, _IOLBF, sizeof output);
     HostLibrary library;
     ControlLine control(control_descriptor);
     Bench bench{.library = library, .control = control, .floor = ConnectFloor(control), .devices = {}};
     FindFleet(bench, 1);
 
-    const double resident = ResidentMebibytes();
+    DeviceMemory memory(bench);
     const DaxHandle handle = OpenDevice(bench, 0);
     MeasureIdle();
+    memory.MeasureIdle();
+    memory.MeasureFull(handle);
     MeasureTraffic(bench, handle);
-    Report("device_rss_mib", ResidentMebibytes() - resident);
     FindFleet(bench, static_cast<int>(control.Ask("grow")));
     MeasureFleet(bench, handle);
     CloseDevice(bench, handle);

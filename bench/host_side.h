@@ -30,6 +30,25 @@ double Median(std::vector<double> values);
 // Beside the figures, on standard error: what a figure was made of.
 void Note(const char* name, double value);
 
+// The memory of one device, against what the process held before it was opened. Made before the open.
+class DeviceMemory {
+public:
+    explicit DeviceMemory(Bench& bench);
+    // While the device is open and idle.
+    void MeasureIdle();
+    // Leaves the device idle and its receive buffer empty.
+    void MeasureFull(DaxHandle handle);
+
+private:
+    void Fill(DaxHandle handle);
+    void TakeOut(DaxHandle handle);
+
+    Bench& bench_;
+    std::vector<DaxMessage> records_;  // for the reads; made and written before anything is measured
+    std::vector<long> threads_;        // those of the process before the open
+    size_t heap_;                      // bytes allocated before the open
+};
+
 // Each measures its figures and reports them. The device is open and idle.
 void MeasureTraffic(Bench& bench, DaxHandle handle);
 // Opens the rest of the fleet and closes it again.

@@ -1,11 +1,9 @@
-// What this process has used of the machine: processor time and resident memory.
+// The processor time that this process has used, and spans of wall-clock time.
 #pragma once
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace vyrdax::bench {
 
@@ -15,16 +13,6 @@ inline double ProcessorSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-inline double ResidentMebibytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {

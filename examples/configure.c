@@ -5,6 +5,8 @@
 
 #include <vyrdax/vyrdax.h>
 
+#include "options.h"
+
 static int print_settings(DaxHandle handle, const char* when) {
     const char* names = "can1/Baudrate,network_enabled_on_boot";
     char values[64] = "";
@@ -23,7 +25,14 @@ static int configure(DaxHandle handle) {
     return result == 1;
 }
 
-int main(void) {
+static const char usage[] =
+    "usage: vyrdax-configure\n"
+    "Changes a bit rate and a named setting of the first device, and reads both back. Neither is saved.\n";
+
+int main(int argc, char** argv) {
+    const int status = read_options(argc, argv, usage, NULL, NULL);
+    if (status >= 0) return status;
+
     DaxDevice device;
     int32_t count = 1;
     DaxHandle handle = 0;

@@ -1,9 +1,14 @@
-/* Lists the devices, opens the first, sends a CAN and a CAN FD frame, and prints what is on the bus.
- * Without hardware: vyrdax-sim --load 20 -- vyrdax-demo */
+/* Lists the devices, opens the first (which brings its firmware up to date, printing the progress), sends a
+ * CAN and a CAN FD frame, and prints what is on the bus.
+ * Without hardware: vyrdax-sim --load 20 -- vyrdax-demo
+ * With firmware to update: vyrdax-sim --outdated -- vyrdax-demo */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vyrdax/vyrdax.h>
+
+#include "options.h"
 
 enum { FRAMES_TO_PRINT = 8, QUIET_MS = 2000 };
 
@@ -13,6 +18,18 @@ static void print_devices(const DaxDevice* devices, int32_t count) {
         vyrdaxGetDeviceName(&devices[i], name, sizeof name, DAX_NAME_CONNECTION);
         printf("Found %s\n", name);
     }
+}
+
+/* Prints each step of an update once, whatever its percentage; the texts are ASCII. */
+static void print_progress(const DaxChar16* text, int32_t percent) {
+    static char last[256];
+    char line[sizeof last] = "";
+    for (size_t i = 0; text[i] != 0 && i + 1 < sizeof line; ++i)
+        line[i] = text[i] < 0x80 ? (char)text[i] : '?';
+    (void)percent;
+    if (strcmp(line, last) == 0) return;
+    strcpy(last, line);
+    printf("Update: %s\n", line);
 }
 
 static int send_frames(DaxHandle handle) {
@@ -67,7 +84,15 @@ static void print_last_error(DaxHandle handle) {
     fprintf(stderr, "Error %u: %s\n", (unsigned)code, title);
 }
 
-int main(void) {
+static const char usage[] =
+    "usage: vyrdax-demo\n"
+    "Lists the devices, opens the first (updating its firmware), sends a CAN and a CAN FD frame,\n"
+    "and prints what is on the bus.\n";
+
+int main(int argc, char** argv) {
+    const int status = read_options(argc, argv, usage, NULL, NULL);
+    if (status >= 0) return status;
+
     DaxDevice devices[DAX_MAX_DEVICES];
     int32_t count = DAX_MAX_DEVICES;
     if (!vyrdaxFindDevices(devices, &count, NULL, 0, NULL) || count == 0) {
@@ -76,6 +101,7 @@ int main(void) {
     }
     print_devices(devices, count);
 
+    vyrdaxSetReflashCallback(print_progress);
     DaxHandle handle = 0;
     if (!vyrdaxOpenDevice(&devices[0], &handle, NULL, 0, 0, NULL)) {
         fprintf(stderr, "The device did not open\n");

@@ -6,8 +6,14 @@
 
 #include <vyrdax/vyrdax.h>
 
+#include "options.h"
+
+/* An update that writes anything reports its progress; one that finds nothing to write calls no callback. */
+static int progress_reports = 0;
+
 /* The texts of an update are ASCII. */
 static void print_progress(const DaxChar16* text, int32_t percent) {
+    ++progress_reports;
     if (percent < 0) {
         printf(" ...  ");
     } else {
@@ -20,14 +26,27 @@ static void print_progress(const DaxChar16* text, int32_t percent) {
 static void print_versions(DaxHandle handle) {
     DaxFirmwareInfo running;
     DaxFirmwareInfo bundled;
-    if (!vyrdaxGetHWFirmwareInfo(handle, &running) || !vyrdaxGetDLLFirmwareInfo(handle, &bundled)) return;
-    printf("The device runs %u.%u, the bundle holds %u.%u\n", (unsigned)running.applicationMajor,
-           (unsigned)running.applicationMinor, (unsigned)bundled.applicationMajor,
-           (unsigned)bundled.applicationMinor);
+    if (!vyrdaxGetHWFirmwareInfo(handle, &running)) {
+        puts("The device has not said which firmware it runs");
+    } else if (!vyrdaxGetDLLFirmwareInfo(handle, &bundled)) {
+        printf("The device runs %u.%u; the library holds no image of its main chip to compare\n",
+               (unsigned)running.applicationMajor, (unsigned)running.applicationMinor);
+    } else {
+        printf("The device runs %u.%u, the bundle holds %u.%u\n", (unsigned)running.applicationMajor,
+               (unsigned)running.applicationMinor, (unsigned)bundled.applicationMajor,
+               (unsigned)bundled.applicationMinor);
+    }
 }
 
+static const char usage[] =
+    "usage: vyrdax-update [--force]\n"
+    "Brings the first device's firmware up to date and prints the progress. With --force it flashes\n"
+    "a device that is current too.\n";
+
 int main(int argc, char** argv) {
-    const int force = argc > 1 && strcmp(argv[1], "--force") == 0;
+    int force = 0;
+    const int status = read_options(argc, argv, usage, "--force", &force);
+    if (status >= 0) return status;
 
     /* Left to itself, the open would already update the device. */
     DaxDevice device;
@@ -44,7 +63,13 @@ int main(int argc, char** argv) {
     if (force || vyrdaxFirmwareUpdateRequired(handle)) {
         vyrdaxSetReflashCallback(print_progress);
         ok = vyrdaxForceFirmwareUpdate(handle);
-        puts(ok ? "Updated" : "The update failed");
+        if (!ok) {
+            puts("The update failed");
+        } else if (progress_reports == 0) {
+            puts("Nothing was written: the library updates no chip of this device");
+        } else {
+            puts("Updated");
+        }
     } else {
         puts("Nothing to update");
     }

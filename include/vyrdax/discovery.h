@@ -24,9 +24,9 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
 /* ---- Finding ----
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
- * on return. Finding nothing is a success, and is all that a search finds while a firmware update runs
- * anywhere on the machine (firmware.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted; without
- * a list, or with an empty one, all are. */
+ * on return, which is 0 after any failure. Finding nothing is a success, and is all that a search finds
+ * while a firmware update runs anywhere on the machine (firmware.h). `types` lists the VYRDAX_DEVICE_*
+ * codes that are wanted; without a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */
 VYRDAX_API int vyrdaxFindDevices(DaxDevice* devices, int32_t* count, const uint32_t* types,
@@ -42,7 +42,8 @@ VYRDAX_API int vyrdaxFindDaxDevicesEx(uint32_t type_mask, DaxDevice* devices, in
                                       const DaxNodeOptions* options);
 
 /* Lists the port handle and serial number of every device that can still be opened, or of the first one,
- * whatever the context. Both arrays must hold DAX_MAX_DEVICES entries; `count` is only written. */
+ * whatever the context. Both arrays must hold DAX_MAX_DEVICES entries; `count` is only written, and is 0
+ * after any failure. */
 VYRDAX_API int vyrdaxFindAllCOMDevices(uint32_t reserved1, uint32_t reserved2, int32_t first_only,
                                        uint32_t reserved3, uint32_t reserved4, uint32_t* ports,
                                        uint32_t* serial_numbers, int32_t* count);

@@ -40,7 +40,15 @@ VYRDAX_ASSERT_OFFSET(DaxFirmwareInfo, boardRevisionMajor, 42);
  * their further chips; when that gets no answer it leaves the last error 75. */
 VYRDAX_API int vyrdaxGetHWFirmwareInfo(DaxHandle handle, DaxFirmwareInfo* info);
 
-/* The firmware that the bundle holds for the device. The two functions do the same. */
+/* The firmware that the bundle holds for the device: the version of the image that an update writes to its
+ * main chip, the first of its model's chips that the device reports and that the library holds an image
+ * for. A Pellmark4-2EL, whose main chip takes the Pellmark4-4's image, is given that image's version. A
+ * Quarrin, which is never updated, is given the version of the image that a Tovel's update writes to the
+ * main chip of the same main board. The two functions do the same.
+ *
+ * 0, with no last error, for a CAN node (docs/can-nodes.md; vyrdaxGetStoredFirmwareInfo gives its image's
+ * version), for a device that reports none of its model's chips, and when the library holds no image of that
+ * chip (with the option use_internal_qfxs off, a folder that lacks it). */
 VYRDAX_API int vyrdaxGetDLLFirmwareInfo(DaxHandle handle, DaxFirmwareInfo* info);
 VYRDAX_API int vyrdaxGetDLLFirmwareInfoEx(DaxHandle handle, DaxFirmwareInfo* info, const void* reserved);
 
@@ -119,16 +127,22 @@ VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t en
 /* 1 when the firmware of some chip differs from the bundle's. Writes nothing to the device. 0 when none
  * does, and also when it cannot tell: with no images to compare, for a device that has never reported its
  * versions, or when what another thread does with the handle's connection has not ended within 816 ms (an
- * update, or an open or close that waits for the device). Only this last case leaves a trace: it makes 100
- * the calling thread's last error (vyrdaxGetLastAPIError), where the other zeros set none. Nothing is
- * queued. */
+ * update, or an open or close that waits for the device). Only this last case leaves a trace: it makes 277
+ * ("Selected device is already in use") the calling thread's last error (vyrdaxGetLastAPIError), where the
+ * other zeros set none; asking again once that work has ended gives the answer. Nothing is queued. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
-/* Writes the bundle's firmware to every chip, current or not, and connects to the device again; a closed
- * device is opened first. A close (vyrdaxClosePort) or free that the host asks for before the update has
- * entered the bootloader, also while it waits for the update before it, makes it return 0 with error 107
- * and touch the device no more; after that, the update flashes to its end, does not connect again, and the
- * result is that of the flashing. */
+/* Writes the bundle's firmware to every chip that the library updates on the model, current or not, and
+ * connects to the device again; a closed device is opened first. A close (vyrdaxClosePort) or free that the
+ * host asks for before the update has entered the bootloader, also while it waits for the update before it,
+ * makes it return 0 with error 107 and touch the device no more; after that, the update flashes to its end,
+ * does not connect again, and the result is that of the flashing.
+ *
+ * Where there is no such chip it returns 1 at once: it writes nothing, does not restart the device and calls
+ * no callback. So it does on a Quarrin, which the library never updates (docs/quarrin.md), and wherever the
+ * library has no images to compare. An update that writes reports its progress before it writes, so a host
+ * that has set a progress callback (vyrdaxSetReflashCallback) tells the two apart by whether it was called;
+ * not so for a CAN node, whose update reports nothing. */
 VYRDAX_API int vyrdaxForceFirmwareUpdate(DaxHandle handle);
 
 /* The first argument of FlashDevice2, so that no stray call can write to a device. */

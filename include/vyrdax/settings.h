@@ -6,7 +6,8 @@
  *     settings.talmo3.can1.Baudrate = DAX_CAN_RATE_250000;
  *     vyrdaxSetDeviceSettings(handle, &settings, sizeof settings.talmo3, 0, DAX_CHANNEL_MAIN);
  *
- * A field has the same name and meaning in every structure, and vyrdaxSetDeviceParameters knows it by that
+ * A field has the same name and meaning in every structure, and vyrdaxGetDeviceParameters and
+ * vyrdaxSetDeviceParameters know it by that name, except on a Quarrin or Tovel, which has no settings by
  * name. A reserved field is named after its offset; write it back as it was read.
  *
  * can1 to can8         HS CAN, MS CAN, then HS CAN2 to HS CAN7, except in settings/pellmark.h
@@ -18,7 +19,11 @@
  * pwm_man_timeout      the time-out of the power management
  * misc_io_...          the direction and level of the I/O pins at start, and when they are reported
  * ain_...              the sample period of the analog inputs, and their threshold from 0 to 100
- * iso15765_separation_time_offset    -1563 to 1563
+ * linN/MasterSlaveIntervalBits      any number, of which the low four bits are kept: 20 keeps 4, 255 keeps 15
+ * iso15765_separation_time_offset    -1563 to 1563. SLorritSettings, SZebOrlaSettings,
+ *                      SZebOrla2Settings, SZebVenn2Settings and SZebBrunnelSettings read it as unsigned,
+ *                      63973 to 65535 for -1563 to -1, and take those numbers too. The other structures
+ *                      read it as signed.
  */
 #ifndef VYRDAX_SETTINGS_H
 #define VYRDAX_SETTINGS_H

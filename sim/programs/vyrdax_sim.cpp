@@ -12,14 +12,17 @@
 #include "sim/environment.h"
 #include "sim/network/private_network.h"
 #include "sim/quarrin/zolv_boards.h"
+#include "sim/service/device_service.h"
 #include "sim/simulator.h"
 #include "sim/topics/load.h"
+#include "sim/topics/versions.h"
 #include "transports/quarrin/fpga_library.h"
 
 namespace vyrdax::sim {
 namespace {
 
 // As env(1) and the shells use them.
+constexpr int kExitUsage = 2;
 constexpr int kExitOwnFailure = 125;
 constexpr int kExitCannotRun = 126;
 constexpr int kExitNotFound = 127;
@@ -28,28 +31,49 @@ constexpr int kExitSignalBase = 128;
 // So that a host sees both kinds of frame that the bus carries.
 constexpr uint32_t kLoadCanFdEvery = 4;
 
+// What every chip runs with --outdated: older than any image of the development bundle, so an open updates
+// it.
+constexpr uint32_t kOutdatedVersion = 0x0102;
+
 struct Arguments {
     std::vector<std::string> models;
     std::string link = DeviceOptions().link;
     uint32_t frames_per_second = 0;
+    bool outdated = false;
     bool help = false;
     char** command = nullptr;
 };
 
-void PrintHelp() {
-    std::puts(
-        "Usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] -- COMMAND [ARG]...\n"
-        "Runs COMMAND against simulated devices (by default one that has the link) and exits with its "
-        "status.\n"
-        "With --load each device receives that many CAN frames a second, every fourth a CAN FD frame.\n"
-        "A CAN node model (ZebIO2Tessel, DaxECU12) is put on HS CAN, where every device reaches it.");
-    std::printf("\nLinks:");
-    for (const LinkKind& kind : LinkKinds()) std::printf(" %s", std::string(kind.name).c_str());
-    std::printf("\nModels:");
+// An argument that is no option of ours: the usage goes to standard error, as with any such program.
+struct UnknownOption : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+void PrintUsage(std::FILE* stream) {
+    std::fprintf(
+        stream,
+        "usage: vyrdax-sim [--device MODEL]... [--link LINK] [--load FRAMES_PER_SECOND] [--outdated]\n"
+        "                  -- COMMAND [ARG]...\n"
+        "Runs COMMAND against simulated devices (by default one that has the link).\n"
+        "The device service lists at most %zu devices; one more gives status 125.\n"
+        "With --load each device whose model has HS CAN receives that many frames a second on it, every\n"
+        "fourth a CAN FD frame; a model without HS CAN receives none.\n"
+        "With --outdated every chip of every device runs version 1.2, behind the bundle, so an open updates\n"
+        "it.\n"
+        "A CAN node model (ZebIO2Tessel, DaxECU12) is put on HS CAN, where every device reaches it.\n"
+        "\n"
+        "Exits with the status of COMMAND, or 128 + N when signal N ends it; 127 when COMMAND cannot be\n"
+        "found, 126 when it cannot be run, 2 for an option that it does not know, and 125 for any other\n"
+        "failure of its own.\n",
+        DeviceService::kMaxDevices);
+    std::fprintf(stream, "\nLinks:");
+    for (const LinkKind& kind : LinkKinds()) std::fprintf(stream, " %s", std::string(kind.name).c_str());
+    std::fprintf(stream, "\nModels:");
     for (const SerialBlock& block : SerialBlocks()) {
-        if (CreateDevicePort({ToCode(block.type)})) std::printf(" %s", std::string(block.name).c_str());
+        if (CreateDevicePort({ToCode(block.type)}))
+            std::fprintf(stream, " %s", std::string(block.name).c_str());
     }
-    std::printf("\n");
+    std::fprintf(stream, "\n");
 }
 
 uint32_t ParseRate(const std::string& text) {
@@ -76,8 +100,10 @@ Arguments ParseArguments(char** next) {
             arguments.link = value();
         } else if (option == "--load") {
             arguments.frames_per_second = ParseRate(value());
+        } else if (option == "--outdated") {
+            arguments.outdated = true;
         } else {
-            throw std::invalid_argument("unknown option " + option);
+            throw UnknownOption("unknown option " + option);
         }
     }
     if (!arguments.command || !*arguments.command) throw std::invalid_argument("no command after --");
@@ -125,6 +151,10 @@ private:
     sigset_t inherited_;
 };
 
+void Outdate(Device& device) {
+    for (ComponentVersion& chip : device.Get<Versions>()->chips) chip.version = kOutdatedVersion;
+}
+
 int Simulate(const Arguments& arguments) {
     if (LinkKindNamed(arguments.link).needs_private_network && !EnterPrivateNetwork()) {
         throw std::runtime_error("this link needs a network namespace, and the system allows none");
@@ -136,10 +166,12 @@ int Simulate(const Arguments& arguments) {
     for (const std::string& model : arguments.models) {
         const SerialBlock* block = FindSerialBlock(model);
         if (block && (block->type == DeviceType::ZebIO2Tessel || block->type == DeviceType::DaxECU12)) {
-            simulator.AddNode({.model = model, .can_id = node_id++});
+            Device& node = simulator.AddNode({.model = model, .can_id = node_id++});
+            if (arguments.outdated) Outdate(node);
             continue;
         }
         Device& device = simulator.Add({.model = model, .link = arguments.link});
+        if (arguments.outdated) Outdate(device);
         if (device.Type() == DeviceType::Tovel) {
             LoadStandIn(FpgaLibrary::kFileName);
             for (const Channel slot : {kSlotAChannel, kSlotBChannel})
@@ -161,8 +193,12 @@ int main(int argc, char** argv) {
     try {
         const Arguments arguments = ParseArguments(argv + std::min(argc, 1));
         if (!arguments.help) return Simulate(arguments);
-        PrintHelp();
+        PrintUsage(stdout);
         return 0;
+    } catch (const UnknownOption& error) {
+        std::fprintf(stderr, "vyrdax-sim: %s\n", error.what());
+        PrintUsage(stderr);
+        return kExitUsage;
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "vyrdax-sim: %s; see vyrdax-sim --help\n", error.what());
     } catch (const std::exception& error) {

@@ -9,10 +9,11 @@
 namespace vyrdax::sim {
 namespace {
 
-constexpr size_t kMaxDevices = (DravikNexd::kListReplySize + 1) / sizeof "Q80001 127.0.0.1 65535";
 constexpr size_t kMaxRequestSize = 1024;
 
 }  // namespace
+
+const size_t DeviceService::kMaxDevices = (DravikNexd::kListReplySize + 1) / sizeof "Q80001 127.0.0.1 65535";
 
 // Holds the service's thread still, so that nothing that it uses needs a lock.
 class DeviceService::Pause {

@@ -17,13 +17,16 @@ public:
     // Is given a request's first word and may change its reply, or take it away.
     using Tamperer = std::function<void(std::string_view command, std::optional<std::string>& reply)>;
 
+    // As many as a find reply has room for: 22.
+    static const size_t kMaxDevices;
+
     DeviceService();
     ~DeviceService();
 
     uint16_t Port() const { return requests_.Address().port; }
 
-    // The device must outlive the service. Throws std::invalid_argument for a Tovel, and for more devices
-    // than a find reply has room for, which is 22.
+    // The device must outlive the service. Throws std::invalid_argument for a Tovel, and for more than
+    // kMaxDevices devices.
     void Offer(Device& device);
 
     // Stopped, the service is as good as killed: its streams end and requests are refused. It starts again

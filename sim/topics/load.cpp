@@ -1,5 +1,7 @@
 #include "sim/topics/load.h"
 
+#include "catalogue/networks.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -21,6 +23,8 @@ static_assert(std::endian::native == std::endian::little, "frame numbers are cop
 
 void Load::Start(const LoadPlan& plan) {
     plan_ = plan;
+    const int32_t network = NetworkIdToDeviceIndex(DAX_NETWORK_HS_CAN);
+    if (!device_.Port().GetSupportedNetworks().contains(static_cast<uint32_t>(network))) plan_.frames = 0;
     paid_until_ = RealNow();
     device_.After({}, [this, run = ++run_] { Step(run); });
 }

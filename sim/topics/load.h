@@ -1,5 +1,6 @@
-// Made-up bus load on HS CAN, heard by one device only. The first eight data bytes of each frame are its
-// number, from 0 and little-endian, so that a reader can tell a lost, repeated or misplaced one.
+// Made-up bus load on HS CAN, heard by one device only, and none by a device whose model lacks HS CAN. The
+// first eight data bytes of each frame are its number, from 0 and little-endian, so that a reader can tell a
+// lost, repeated or misplaced one.
 #pragma once
 
 #include <limits>
@@ -21,7 +22,7 @@ class Load final : public Topic {
 public:
     explicit Load(Device& device) : device_(device), traffic_(*device.Get<Traffic>()) {}
 
-    // Replaces the plan in force; the numbers go on.
+    // Replaces the plan in force; the numbers go on. On a model without HS CAN it makes no frame.
     void Start(const LoadPlan& plan);
     void Stop() { plan_.frames = 0; }
     uint64_t SentCount() const { return sent_; }

@@ -32,6 +32,8 @@ uint64_t LoadBits(ByteView block, const Field& field) {
 }  // namespace
 
 bool ValueRule::Accepts(int64_t value) const {
+    constexpr int64_t kWrap = int64_t{UINT16_MAX} + 1;
+    if (reads_unsigned16 && value >= kWrap + min && value < kWrap) value -= kWrap;
     const bool in_gap = value >= 0 && value < 8 && (gaps >> value & 1) != 0;
     return value >= min && value <= max && !in_gap;
 }

@@ -26,6 +26,8 @@ struct ValueRule {
     int64_t max = INT32_MAX;
     uint8_t gaps = 0;           // bit n refuses the value n
     bool text_is_zero = false;  // a text without a number counts as 0
+    // A field that reads back as unsigned 16 bits also takes what a negative value reads back as.
+    bool reads_unsigned16 = false;
 
     bool Accepts(int64_t value) const;
 };

@@ -40,7 +40,7 @@ struct Structure {
     CanClock clock = FixedClock<80>;
     bool without_ms_can = false;  // `can2` is HS CAN2, and so on
     bool selectable = false;
-    bool unsigned_offset = false;  // the separation-time offset prints as unsigned
+    bool unsigned_offset = false;  // the separation-time offset reads as unsigned, and is written either way
     uint8_t selection_gaps = 0;    // the values that `selectable_network` refuses
     // Parameters by the start of their names.
     InlineList<std::string_view, 3> write_only;
@@ -177,7 +177,10 @@ SettingRow MakeRow(const Parameter& parameter, Place place, const Structure& str
                    .readable = named && !listed_in(structure.write_only),
                    .writable = named && !listed_in(structure.read_only)};
     if (std::ranges::count(model.unused, row.network) != 0) row.network = kNoNetwork;
-    if (row.kind == SettingKind::I16 && structure.unsigned_offset) row.kind = SettingKind::U16;
+    if (row.kind == SettingKind::I16 && structure.unsigned_offset) {
+        row.kind = SettingKind::U16;
+        row.rule.reads_unsigned16 = true;
+    }
     if (row.name == "selectable_network") row.rule.gaps = structure.selection_gaps;
     return row;
 }
@@ -193,6 +196,10 @@ const SettingRow* SettingsLayout::Find(NetworkId plain_id, SettingKind kind) con
     const auto row = std::ranges::find_if(
         rows, [&](const SettingRow& r) { return r.network == plain_id && r.kind == kind; });
     return row == rows.end() || plain_id == kNoNetwork ? nullptr : &*row;
+}
+
+bool SettingsLayout::HasNetwork(NetworkId plain_id) const {
+    return plain_id != kNoNetwork && std::ranges::count(rows, plain_id, &SettingRow::network) != 0;
 }
 
 std::optional<SettingsLayout> GetSettingsLayout(DeviceType type, BoardKind board) {

@@ -49,6 +49,8 @@ struct SettingsLayout {
     // Null when there is no such row.
     const SettingRow* Find(std::string_view name) const;
     const SettingRow* Find(NetworkId plain_id, SettingKind kind) const;
+    // Whether any row holds a record of that network.
+    bool HasNetwork(NetworkId plain_id) const;
 };
 
 // Nothing for a device type whose fields are not known.

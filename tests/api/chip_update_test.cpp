@@ -40,6 +40,11 @@ protected:
         DaxFirmwareInfo running{};
         EXPECT_EQ(vyrdaxGetHWFirmwareInfo(handle, &running), 1);
         EXPECT_EQ(running.applicationMajor, tools::kDevelopmentVersion[0]);
+        // The bundle holds what the update wrote, also where the model takes another's image.
+        DaxFirmwareInfo bundled{};
+        EXPECT_EQ(vyrdaxGetDLLFirmwareInfo(handle, &bundled), 1);
+        EXPECT_EQ((MajorMinor{bundled.applicationMajor, bundled.applicationMinor}),
+                  (MajorMinor{running.applicationMajor, running.applicationMinor}));
     }
 };
 

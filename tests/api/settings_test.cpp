@@ -184,6 +184,30 @@ TEST_F(Settings, NothingIsSentForBadInputOrForNoChange) {
     EXPECT_EQ(Count(Command::WriteSettings), 0u);
 }
 
+// A Tovel lists no networks; its settings tell which ones it has. Nothing reaches them by name.
+TEST_F(Settings, ATovelHasTheNetworksOfItsSettingsAndNoNames) {
+    Attach("Tovel");
+    EXPECT_EQ(Get("can1/Mode,perf_en"), "ERROR,ERROR");
+    EXPECT_EQ(Set("perf_en=1"), 0);
+    EXPECT_EQ(error_index, 0);
+    EXPECT_EQ(vyrdaxSetCANParameters(handle, DAX_NETWORK_HS_CAN, 10, 6, 4, 9, 2) |
+                  vyrdaxSetCANParametersPhilipsSJA1000(handle, DAX_NETWORK_HS_CAN, 16'000'000, 0x01, 0x1C),
+              0);
+    const Bytes factory = InUse();
+    for (const NetworkId network :
+         {DAX_NETWORK_LIN16, DAX_NETWORK_DW_CAN_16, DAX_NETWORK_FLEXRAY2B, DAX_NETWORK_FLEXRAY}) {
+        EXPECT_EQ(vyrdaxSetBitRate(handle, 500'000, network), 1) << network;
+        EXPECT_EQ(LastError(handle), std::nullopt) << network;
+    }
+    EXPECT_EQ(InUse(), factory);
+    EXPECT_EQ(Count(Command::WriteSettings), 0u);
+
+    EXPECT_EQ(vyrdaxSetBitRate(handle, 15'000, DAX_NETWORK_HS_CAN), 0);
+    EXPECT_EQ(LastError(handle), Error::InvalidBitRate);
+    EXPECT_EQ(vyrdaxSetBitRate(handle, 250'000, DAX_NETWORK_HS_CAN), 1);
+    EXPECT_EQ(GetBaudRate(Driver(), DAX_NETWORK_HS_CAN), 250'000u);
+}
+
 TEST_F(Settings, OperationsWrittenAsNamesFailWhereNoNameReachesTheSettings) {
     Attach("ZebDunmere");
     EXPECT_EQ(vyrdaxSetCANParameters(handle, DAX_NETWORK_HS_CAN, 10, 6, 4, 9, 2), 0);
@@ -282,6 +306,19 @@ TEST_F(Settings, CanTimingAndOptionsReachTheNetworksRecord) {
     EXPECT_EQ(GetCANFDFormat(Driver(), DAX_NETWORK_HS_CAN), 1);
     EXPECT_EQ(GetCANFDTermination(Driver(), DAX_NETWORK_HS_CAN), true);
     EXPECT_EQ(GetCANFDTermination(Driver(), DAX_NETWORK_LIN), std::nullopt);
+}
+
+TEST_F(Settings, ASlotOfAModelWithoutSlotsAndTheClockOfAClosedDevice) {
+    Attach();
+    Bytes block(DAX_MAX_CONFIGURATION_SIZE);
+    int32_t length = DAX_MAX_CONFIGURATION_SIZE;
+    EXPECT_EQ(vyrdaxSetActiveZolvChannel(handle, DAX_CHANNEL_SLOT_A), 1);
+    EXPECT_EQ(vyrdaxGetConfiguration(handle, block.data(), &length), 0);
+    EXPECT_EQ(vyrdaxSetActiveZolvChannel(handle, DAX_CHANNEL_MAIN), 1);
+    EXPECT_EQ(vyrdaxGetConfiguration(handle, block.data(), &length), 1);
+
+    vyrdaxClosePort(handle, nullptr);
+    EXPECT_EQ(vyrdaxGetCANControllerClockFrequency(handle, DAX_NETWORK_HS_CAN), 80'000'000);
 }
 
 TEST_F(Settings, OperationsOfTheDriverAlone) {

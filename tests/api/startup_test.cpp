@@ -1,4 +1,6 @@
 // The search for the firmware bundle, a refused start, and the stop.
+#include <functional>
+
 #include "platform/threads/event.h"
 #include "platform/time/pc_clock.h"
 #include "sim/environment.h"
@@ -80,11 +82,28 @@ TEST_F(Startup, AfterARefusalNothingIsFoundOrOpened) {
     DaxDevice record = simulation.Record();
     ASSERT_NE(Start(), "");
 
-    int32_t count = 1;
-    uint32_t list[DAX_MAX_DEVICES];
+    // A host that loops over the count after a failed find reads no record.
+    static DaxDevice records[DAX_MAX_DEVICES];
+    static DaxDeviceShort shorts[DAX_MAX_DEVICES];
+    static uint32_t list[DAX_MAX_DEVICES];
+    const std::pair<const char*, std::function<int(int32_t*)>> finds[] = {
+        {"FindDevices",
+         [](int32_t* count) { return vyrdaxFindDevices(records, count, nullptr, 0, nullptr); }},
+        {"FindDaxDevicesNewStyle",
+         [](int32_t* count) { return vyrdaxFindDaxDevicesNewStyle(nullptr, 0, shorts, count); }},
+        {"FindDaxDevices", [](int32_t* count) { return vyrdaxFindDaxDevices(0, shorts, count); }},
+        {"FindDaxDevicesEx",
+         [](int32_t* count) { return vyrdaxFindDaxDevicesEx(0, records, count, nullptr); }},
+        {"FindAllCOMDevices",
+         [](int32_t* count) { return vyrdaxFindAllCOMDevices(0, 0, 0, 0, 0, list, list, count); }},
+    };
+    for (const auto& [name, find] : finds) {
+        int32_t count = DAX_MAX_DEVICES;
+        EXPECT_EQ(find(&count), 0) << name;
+        EXPECT_EQ(count, 0) << name;
+    }
+
     DaxHandle handle = 0;
-    EXPECT_EQ(vyrdaxFindDevices(&record, &count, nullptr, 0, nullptr), 0);
-    EXPECT_EQ(vyrdaxFindAllCOMDevices(0, 0, 0, 0, 0, list, list, &count), 0);
     EXPECT_EQ(vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr), 0);
     EXPECT_EQ(vyrdaxOpenDaxDeviceBySerialNumber(record.serialNumber, &handle, nullptr, 0, 0), 0);
     EXPECT_EQ(vyrdaxOpenPort(record.portHandle, 0, 1, nullptr, nullptr, &handle), 0);

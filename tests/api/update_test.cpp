@@ -457,7 +457,7 @@ TEST_F(Update, ACloseWaitsForItToEndWhileACallThatWouldOnlyWaitGivesUp) {
 
     EXPECT_TRUE(gave_up);
     // Told apart from an answer of "none" by its last error.
-    EXPECT_EQ(required.get(), std::pair(0, std::optional(Error::DeviceInBootloader)));
+    EXPECT_EQ(required.get(), std::pair(0, std::optional(Error::DeviceInUse)));
     EXPECT_EQ(update.get(), 1);
     EXPECT_EQ(close.get(), 1);
     EXPECT_TRUE(ContentOf(simulation[0], kTalmo3Zchip) == sim::DevelopmentContent(kTalmo3Zchip));

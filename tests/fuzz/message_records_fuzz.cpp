@@ -1,8 +1,10 @@
 // The records that a host hands over for transmitting, and those that a device turns into frames, with any
 // flags, counts and protocol: a record that the transmit check passes is encoded into one frame, which cuts
 // and decodes into the same record, and the encoder reads no byte beyond those that the counts promise. The
-// decoder takes a record only whole: cut short anywhere, with a byte more, or with counts that promise other
-// bytes than those that follow, it is refused, also in a frame that is sound as a frame.
+// decoder takes a record only whole: cut short, with a byte more, or with counts that promise other bytes
+// than those that follow, it is refused, also in a frame that is sound as a frame. A record is cut where each
+// field ends, a byte before that and at a few places that the input picks, rather than everywhere: a search
+// that decodes every cut of every input runs too slowly to reach the records that matter.
 //
 // What a frame carries: every field but the host's time, the kinds of time and the reserved bytes. A device
 // sends its hardware time as well. Transmitted, the network id is the channel's, a protocol of 0 becomes the
@@ -34,7 +36,7 @@ struct Case {
     uint8_t extra = 0;  // a byte too many behind a record
 };
 
-// The bytes that the record's counts promise when it has a pointer.
+// The bytes that the record's counts promise, behind the pointer when it has one.
 size_t PromisedLength(const DaxMessage& record, uint8_t protocol) {
     return protocol == DAX_PROTOCOL_CAN_FD ? record.dataLength
                                            : size_t{record.headerLength} << 8 | record.dataLength;
@@ -68,6 +70,17 @@ Expected Expect(const DaxMessage& sent, ByteView payload, const Case& run) {
         }
     }
     return expected;
+}
+
+// A splitter of each direction for the record's frame and one for the frames that must be refused, kept from
+// input to input: setting up a splitter's buffer costs more than the rest of a run.
+FrameSplitter& Splitter(Direction direction, bool for_refusals) {
+    static FrameSplitter splitters[] = {FrameSplitter(Direction::ToDevice),
+                                        FrameSplitter(Direction::ToDevice), FrameSplitter(Direction::ToHost),
+                                        FrameSplitter(Direction::ToHost)};
+    FrameSplitter& splitter = splitters[(direction == Direction::ToHost ? 2 : 0) + (for_refusals ? 1 : 0)];
+    splitter.Clear();
+    return splitter;
 }
 
 // The one frame in `bytes`, cut as the other side cuts it: the record's bytes.
@@ -112,27 +125,54 @@ Bytes Reframe(ByteView frame, const Framing& framing, ByteView data) {
 
 // The record bytes in a sound frame, which the splitter must hand over as they are and the decoder refuse.
 void RequireRefused(ByteView frame, const Framing& framing, ByteView data) {
-    FrameSplitter splitter(framing.direction);
-    const ByteView cut = Cut(Reframe(frame, framing, data), splitter);
+    const ByteView cut = Cut(Reframe(frame, framing, data), Splitter(framing.direction, true));
     fuzz::Require(std::ranges::equal(cut, data));
     DaxMessage decoded;
     fuzz::Require(!DecodeMessage(framing.direction, cut, decoded));
+}
+
+// The body, which follows the device's time, the details that follow the body when its flags say so, and
+// where in the body its flags and its header and data counts are.
+constexpr size_t kBodySize = 24;
+constexpr size_t kDetailsSize = 16;
+constexpr size_t kFlagsAt = 3;
+constexpr size_t kCountsAt = 14;
+constexpr uint8_t kHasDetails = 1;
+
+size_t BodyStart(Direction direction) {
+    return direction == Direction::ToHost ? sizeof(uint64_t) : 0;
+}
+
+// The record's bytes cut short where each field ends and a byte before that, and at a few places that the
+// input picks, all refused.
+void RequireCutsRefused(Direction direction, ByteView data, uint8_t pick) {
+    const size_t time = BodyStart(direction);
+    const size_t body_end = time + kBodySize;
+    const bool details = (data[time + kFlagsAt] & kHasDetails) != 0;
+    DaxMessage refused;
+    const auto refuse = [&](size_t size) {
+        if (size < data.size()) fuzz::Require(!DecodeMessage(direction, data.first(size), refused));
+    };
+    for (const size_t end : {time, body_end, body_end + (details ? kDetailsSize : 0)}) {
+        refuse(end);
+        if (end != 0) refuse(end - 1);
+    }
+    refuse(pick % data.size());
+    refuse(pick * data.size() / 256);
+    refuse(data.size() - 1 - pick % data.size());
 }
 
 // Every record that is cut short or has a byte more than its header says, or whose counts promise a long
 // payload of another length than the one that follows, or more than the eight data bytes.
 void RequireOnlyWhole(ByteView frame, const Framing& framing, ByteView data, const DaxMessage& decoded,
                       uint8_t extra) {
-    DaxMessage refused;
-    for (size_t size = 0; size < data.size(); ++size)
-        fuzz::Require(!DecodeMessage(framing.direction, data.first(size), refused));
+    RequireCutsRefused(framing.direction, data, extra);
     RequireRefused(frame, framing, data.first(data.size() - 1));
     Bytes longer(data.begin(), data.end());
     longer.push_back(extra);
     RequireRefused(frame, framing, longer);
 
-    // The header and data counts of the body, which follows the device's time.
-    const size_t counts = (framing.direction == Direction::ToHost ? sizeof(uint64_t) : 0) + 14;
+    const size_t counts = BodyStart(framing.direction) + kCountsAt;
     const auto promise = [&](uint8_t header_count, uint8_t data_count) {
         Bytes changed(data.begin(), data.end());
         changed[counts] = header_count;
@@ -182,8 +222,8 @@ void Run(const Case& run) {
         fuzz::Require(encodable == (promised <= kMaxMessagePayload));
     } else if (record.dataLength > kShortData) {
         fuzz::Require(!encodable);  // the eight data bytes cannot hold it
-    } else if (record.hasExtraData == 0 && record.headerLength == 0) {
-        fuzz::Require(encodable);
+    } else if (promised <= kShortData) {
+        fuzz::Require(encodable);  // the eight data bytes hold it, whether or not the extra-data flag is set
     }
     if (!encodable) return;
 
@@ -199,8 +239,7 @@ void Run(const Case& run) {
         fuzz::Require(std::ranges::count(short_room, 0xA5) == std::ssize(short_room));
 
         const ByteView sent = ByteView(frame).first(size);
-        FrameSplitter splitter(Direction::ToDevice);
-        const ByteView data = Cut(sent, splitter);
+        const ByteView data = Cut(sent, Splitter(Direction::ToDevice, false));
         const DaxMessage decoded = Decode(Direction::ToDevice, data);
         RequireSame(decoded, expected);
         RequireOnlyWhole(sent, {Direction::ToDevice, kLongCommandHeaderSize, run.format.checksum}, data,
@@ -212,8 +251,7 @@ void Run(const Case& run) {
     AppendReceived(record, stream);
     fuzz::Require(stream.size() > 1 && stream.front() == kMessageEnd);
     const ByteView received = ByteView(stream).subspan(1);
-    FrameSplitter splitter(Direction::ToHost);
-    const ByteView data = Cut(received, splitter);
+    const ByteView data = Cut(received, Splitter(Direction::ToHost, false));
     const DaxMessage decoded = Decode(Direction::ToHost, data);
     RequireSame(decoded, expected);
     RequireOnlyWhole(received, {Direction::ToHost, kResponseHeaderSize, true}, data, decoded, run.extra);

@@ -136,6 +136,31 @@ TEST(Parameters, ARefusedItemChangesNothing) {
     }
 }
 
+// A host reads a value, changes something else and writes back what it read, whichever reading it is.
+TEST(Parameters, TheSeparationTimeOffsetWritesBackAsItReads) {
+    const std::string name = "iso15765_separation_time_offset";
+    for (const DeviceType type :
+         {Talmo2, ZebOrla, ZebOrla2, ZebVenn2, ZebBrunnel, Talmo3, ZebBrunnel2, Mendo2}) {
+        const bool reads_unsigned = type != Talmo3 && type != ZebBrunnel2 && type != Mendo2;
+        for (const int value : {-1563, -1, 0, 1563}) {
+            SCOPED_TRACE(testing::Message() << static_cast<uint32_t>(type) << " " << value);
+            Block block(type);
+            ASSERT_EQ(block.Set(name + "=" + std::to_string(value)), Applied);
+            const Bytes stored = block.bytes;
+            const std::string read = block.Get(name);
+            EXPECT_EQ(read, std::to_string(reads_unsigned && value < 0 ? value + 65536 : value));
+            EXPECT_EQ(block.Set(name + "=" + read), Applied);
+            EXPECT_EQ(block.bytes, stored);
+        }
+        // Only the numbers of -1563 to -1 stand for them.
+        for (const int refused : {1564, 63972, reads_unsigned ? 65536 : 63973}) {
+            Block block(type);
+            EXPECT_EQ(block.Set(name + "=" + std::to_string(refused)), Refused) << refused;
+            EXPECT_EQ(block.Changed(), Changes{});
+        }
+    }
+}
+
 TEST(Parameters, AListStopsAtItsFirstRefusal) {
     Block block(Talmo2);
     EXPECT_EQ(block.Set(",can1 / Baudrate = 3,,can1/Mode=2,can2/Baudrate=4"), Refused);

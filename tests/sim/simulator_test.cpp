@@ -1,6 +1,8 @@
 // The simulated device as a host sees it, through the real service transport and the codec alone.
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "firmware/images/image_facts.h"
 #include "messages/handshake/challenge_response.h"
 #include "messages/wire/message_frame.h"
@@ -152,6 +154,19 @@ TEST(Simulator, LoadNeitherSkipsNorRepeatsWhileTheHostLagsBehind) {
         }
     }
     host.Settle();
+}
+
+TEST(Simulator, LoadReachesNoModelThatLacksHsCan) {
+    const test::Simulation simulation{"ZebTarn2"};
+    Host host(simulation.Record());
+    host.GoOnline();
+    simulation->Get<Load>()->Start({.frames = 100});
+    // The load's first step was due before this task, which runs after it.
+    std::promise<void> stepped;
+    simulation->After({}, [&] { stepped.set_value(); });
+    stepped.get_future().wait();
+    host.Settle();  // the answer comes with no frame before it
+    EXPECT_EQ(simulation->Get<Load>()->SentCount(), 0u);
 }
 
 // A device on a link that is a pair of plain calls.

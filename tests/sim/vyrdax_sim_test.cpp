@@ -24,6 +24,8 @@ TEST(VyrdaxSim, ExitsWithTheCommandsStatusOrItsOwn) {
         {"--device Talmo3 --device Mendo2 --load 1000 -- sh -c 'exit 7'", 7},
         {"-- sh -c 'kill -TERM $PPID; exec sleep 60'", 128 + SIGTERM},
         {"-- ./no-such-program", 127},
+        {"-- /dev/null", 126},
+        {"--no-such-option -- true", 2},
         {"--device Toaster -- true", 125},
         {"--load fast -- true", 125},
         {"--device Talmo3 --link com -- true", 125},
@@ -31,6 +33,11 @@ TEST(VyrdaxSim, ExitsWithTheCommandsStatusOrItsOwn) {
         {"--", 125},
     };
     for (const auto& [arguments, status] : cases) EXPECT_EQ(RunSim(arguments), status) << arguments;
+    // As many devices as the service lists, and one more.
+    std::string devices;
+    for (int i = 0; i < 22; ++i) devices += "--device Talmo3 ";
+    EXPECT_EQ(RunSim(devices + "-- true"), 0);
+    EXPECT_EQ(RunSim(devices + "--device Mendo2 -- true"), 125);
     EXPECT_TRUE(std::filesystem::is_empty(Root())) << "a private root was left behind";
 }
 

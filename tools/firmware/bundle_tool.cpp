@@ -14,7 +14,8 @@ constexpr std::string_view kUsage =
     "usage: vyrdax-bundle OUTPUT VERSION ID KEY.pem (FOLDER | --placeholders)\n"
     "\n"
     "FOLDER holds every image under its file name or, if it has none, under its key. For an image whose\n"
-    "version the bundle records, NAME.version beside it holds MAJOR.MINOR.\n"
+    "version the bundle records, NAME.version beside it holds MAJOR.MINOR. The library accepts only a\n"
+    "bundle that holds every image, so the first one that FOLDER lacks ends the run.\n"
     "--placeholders takes the images made for simulated devices instead.\n";
 
 std::string ReadInput(const std::string& path) {
@@ -34,9 +35,11 @@ MajorMinor ReadVersion(const std::string& path) {
     return {static_cast<uint8_t>(major), static_cast<uint8_t>(minor)};
 }
 
+// The library refuses a bundle that lacks the record of any key, so every image is needed.
 void AddImagesOfFolder(BundleBuilder& bundle, const std::string& folder) {
     for (const ImageRow& row : ImageTable()) {
         const std::string path = folder + '/' + std::string(row.file_name.empty() ? row.key : row.file_name);
+        if (!FileExists(path)) throw std::runtime_error(path + " is missing, and a bundle needs every image");
         bundle.AddImage(row, AsBytes(ReadInput(path)),
                         row.HasVersionKeys() ? ReadVersion(path + ".version") : MajorMinor{});
     }
@@ -58,7 +61,19 @@ void BuildBundle(const std::string& output, std::string_view version, std::strin
 }  // namespace vyrdax::tools
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
+    constexpr int kImagesArgument = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::cout << vyrdax::tools::kUsage;
+            return 0;
+        }
+        if (argument.starts_with('-') && !(i == kImagesArgument && argument == "--placeholders")) {
+            std::cerr << "vyrdax-bundle: unknown option " << argument << '\n' << vyrdax::tools::kUsage;
+            return 2;
+        }
+    }
+    if (argc != kImagesArgument + 1) {
         std::cerr << vyrdax::tools::kUsage;
         return 2;
     }

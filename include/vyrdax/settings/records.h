@@ -87,7 +87,7 @@ typedef struct LIN_SETTINGS {
     uint32_t Baudrate;               /* bit/s */
     uint16_t spbrg;                  /* the divisor */
     uint8_t brgh;                    /* 1 selects the high-speed range */
-    uint8_t MasterSlaveIntervalBits; /* bit times, 0 to 15 */
+    uint8_t MasterSlaveIntervalBits; /* bit times, 0 to 15; by name, the low four bits of any number */
     uint8_t MasterResistor;          /* 1 switches it on */
     uint8_t Mode;                    /* 0 to 3 */
 } LIN_SETTINGS;

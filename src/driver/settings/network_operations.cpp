@@ -11,12 +11,13 @@ namespace {
 // A single-wire network switches to this rate by itself when a J2534 host has set it up.
 constexpr uint32_t kSingleWireHighSpeed = 83'333;
 
-// The models with expansion modules list no networks, and leave it to their settings to decide.
-bool LacksNetwork(const cvyrDravik& driver, NetworkId plain_id) {
+// The models with expansion modules list no networks: their settings tell which ones the unit has.
+bool LacksNetwork(const cvyrDravik& driver, const DeviceSettings& settings, NetworkId plain_id) {
     const auto port = driver.GetDevicePort();
     if (!port) return false;
     const auto& supported = port->GetSupportedNetworks();
-    return !supported.empty() && !supported.contains(static_cast<uint32_t>(NetworkIdToDeviceIndex(plain_id)));
+    if (supported.empty()) return !settings.Layout().HasNetwork(plain_id);
+    return !supported.contains(static_cast<uint32_t>(NetworkIdToDeviceIndex(plain_id)));
 }
 
 std::optional<uint32_t> ReadRate(cvyrDravik& driver, std::string_view operation, NetworkId network_id,
@@ -49,7 +50,7 @@ bool SetNetworkBitRateEx(cvyrDravik& driver, NetworkId network_id, uint32_t bit_
 
     const BitPhase phase = (options & DAX_BIT_RATE_DATA_PHASE) != 0 ? BitPhase::Data : BitPhase::Nominal;
     const auto edit = [&](DeviceSettings& settings, NetworkId plain_id) -> std::optional<Error> {
-        if (LacksNetwork(driver, plain_id)) return std::nullopt;
+        if (LacksNetwork(driver, settings, plain_id)) return std::nullopt;
         return ChangeBitRate(settings, plain_id, bit_rate, phase, j2534_mode);
     };
     return EditNetworkSettings(driver, network_id, edit, (options & DAX_BIT_RATE_SAVE) != 0);

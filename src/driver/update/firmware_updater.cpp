@@ -39,7 +39,7 @@ std::set<ChipId> FirmwareUpdater::FirmwareUpdateRequired(bool refresh) {
     const auto lock = driver_.TryLockConnection(RequestOptions{}.timeout);
     if (!lock) {
         // Else nothing would tell this from an answer of "none".
-        driver_.SetLastAPIError(Error::DeviceInBootloader);
+        driver_.SetLastAPIError(Error::DeviceInUse);
         return {};
     }
     std::set<ChipId> out_of_date;
@@ -57,7 +57,7 @@ std::optional<DaxFirmwareInfo> FirmwareUpdater::GetDLLFirmwareInfo() {
     const std::vector<ChipVersionEntry> running = driver_.Info().GetComponentVersions(/*refresh=*/false);
     for (const ChipId id : port->GetFirmwareChipIds()) {
         if (std::ranges::count(running, id, &ChipVersionEntry::chip_id) == 0) continue;
-        if (const auto version = GetImageFirmwareVersion(id)) {
+        if (const auto version = GetImageFirmwareVersion(ImageChipOf(port->GetDeviceType(), id))) {
             return DaxFirmwareInfo{.kind = DAX_FIRMWARE_INFO_KIND,
                                    .applicationMajor = version->major,
                                    .applicationMinor = version->minor};

@@ -39,7 +39,7 @@ public:
     void SetBuiltinPromptEnabled(bool enabled) { builtin_prompt_ = enabled; }
 
     // The chips whose firmware differs from the library's images. `refresh` asks the device anew. None, with
-    // the last error DeviceInBootloader, when another thread's work on the connection (an update, an open, a
+    // the last error DeviceInUse, when another thread's work on the connection (an update, an open, a
     // close) keeps it waiting longer than for an answer of the device.
     std::set<ChipId> FirmwareUpdateRequired(bool refresh);
     // The version of the image that the library holds for the device's main chip.

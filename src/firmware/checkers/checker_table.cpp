@@ -173,6 +173,13 @@ std::unique_ptr<IDravik3GUpdateChecker> MakeChecker(const ChipRow& row, const Ch
 
 }  // namespace
 
+ChipId ImageChipOf(DeviceType type, ChipId chip_id) {
+    for (const ChipRow& row : kChipRows) {
+        if (row.type == type && row.id == chip_id && row.image_of != 0) return row.image_of;
+    }
+    return chip_id;
+}
+
 std::unique_ptr<IDravik3GUpdateChecker> CreateUpdateChecker(std::string_view image_folder,
                                                             const CheckedDevice& device) {
     const auto* generic = std::ranges::find(kGenericRows, device.type, &GenericRow::type);

@@ -39,4 +39,8 @@ struct CheckedDevice {
 std::unique_ptr<IDravik3GUpdateChecker> CreateUpdateChecker(std::string_view image_folder,
                                                             const CheckedDevice& device);
 
+// The chip whose image an update of a `type` writes to `chip_id`: its own, but for a chip that has no image
+// of its own and takes another model's, as the main chip of a Pellmark4-2EL takes the Pellmark4-4's.
+ChipId ImageChipOf(DeviceType type, ChipId chip_id);
+
 }  // namespace vyrdax
