@@ -145,7 +145,8 @@ VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t en
  * versions, or when what another thread does with the handle's connection has not ended within 816 ms (an
  * update, or an open or close that waits for the device). Only this last case leaves a trace: it makes 277
  * ("Selected device is already in use") the calling thread's last error (vyrdaxGetLastAPIError), where the
- * other zeros set none; asking again once that work has ended gives the answer. Nothing is queued. */
+ * other zeros set none; the code's longer text speaks of another client, and here that client is another
+ * thread of the same host; asking again once that work has ended gives the answer. Nothing is queued. */
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
 /* Writes the bundle's firmware to every chip that the library updates on the model, current or not, and

@@ -23,8 +23,11 @@ static_assert(std::endian::native == std::endian::little, "frame numbers are cop
 
 void Load::Start(const LoadPlan& plan) {
     plan_ = plan;
+    // A model that lists no networks, as the Quarrin and the Tovel, leaves them to its units, which have HS
+    // CAN.
+    const auto& networks = device_.Port().GetSupportedNetworks();
     const int32_t network = NetworkIdToDeviceIndex(DAX_NETWORK_HS_CAN);
-    if (!device_.Port().GetSupportedNetworks().contains(static_cast<uint32_t>(network))) plan_.frames = 0;
+    if (!networks.empty() && !networks.contains(static_cast<uint32_t>(network))) plan_.frames = 0;
     paid_until_ = RealNow();
     device_.After({}, [this, run = ++run_] { Step(run); });
 }

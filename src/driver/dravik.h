@@ -160,7 +160,9 @@ public:
     void SetTransmitChecksum(bool on) { transmit_checksum_ = on; }
     void SetNoTxWakeup(bool on) { link_.Queue().SetHeld(on); }
     void WakeTransmitThread() { link_.Queue().Wake(); }
-    uint32_t GetTxFifoCount() { return static_cast<uint32_t>(link_.Queue().Waiting(kMainChannel)); }
+    uint32_t GetTxFifoCount(uint32_t channel = kMainChannel) {
+        return static_cast<uint32_t>(link_.Queue().Waiting(channel));
+    }
     TxQueueStatus GetTxQueueStatus(uint32_t channel = kMainChannel);
 
     // Records received, queued for the device and dropped for want of room, since the last reset.

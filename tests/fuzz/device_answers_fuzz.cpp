@@ -14,6 +14,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/adapter/adapter.h"
@@ -31,34 +34,51 @@
 namespace vyrdax {
 namespace {
 
-// Waits last a thousandth of their time, but 2 ms at least. On the harness's thread it also sums what each
-// host call waited, as a real clock would have seen it: a wait that ran out counts in full, one that ended
-// early as long as it took. A wait ends where the thread next sleeps, starts a wait or returns from the call.
-class QuickClock final : public Clock {
+// The harness's thread waits only as long as the line takes to fall quiet: nothing queued for the device,
+// nothing unread from it, and the receive thread waiting for more. Then nothing that a wait waits for can
+// still come. A wait that heard nothing from the device since the line was last quiet runs out at once; one
+// that did lasts a moment more, which ends it at once if it was answered. A sleep lasts until the line is
+// quiet. Other threads wait a thousandth of their time, but 2 ms at least, and so does the harness's thread
+// where the line does not fall quiet, as when the thread holds what the receive thread needs.
+//
+// On the harness's thread it also sums what each host call waited, as a real clock would have seen it: a
+// wait that ran out counts in full, one that ended early as long as it took. A wait ends where the thread
+// next sleeps, starts a wait or returns from the call.
+class SettlingClock final : public Clock {
 public:
     static constexpr int kSpeed = 1000;
 
-    QuickClock() : previous_(ReplaceClock(this)) {}
-    ~QuickClock() override { ReplaceClock(previous_); }
+    SettlingClock() : previous_(ReplaceClock(this)) {}
+    ~SettlingClock() override { ReplaceClock(previous_); }
 
     void Sleep(Duration duration) override {
         if (counting_) {
             EndWait();
             waited_ += duration;
         }
-        Clock::Sleep(duration / kSpeed);
+        if (!watching_ || !Settle()) Clock::Sleep(duration / kSpeed);
     }
 
     Duration Limit(Duration timeout) override {
-        const Duration real = std::min(timeout, std::max<Duration>(timeout / kSpeed, patient_ ? 100ms : 2ms));
-        if (counting_) {
-            EndWait();
-            wait_ = Wait{Clock::Now(), real, timeout};
-        }
+        Duration real = std::min(timeout, std::max<Duration>(timeout / kSpeed, patient_ ? 100ms : 2ms));
+        if (counting_) EndWait();
+        if (watching_ && Settle()) real = std::min<Duration>(timeout, Heard() ? 1ms : 0ms);
+        if (counting_) wait_ = Wait{Clock::Now(), real, timeout};
         return real;
     }
 
-    // While on, no wait is shorter than 100 ms, so that a loaded machine cannot fail the connect.
+    // The line that the harness's thread watches: the driver's queue for the device and the transport, from
+    // the connect to the close; null for none.
+    void Watch(cvyrDravik* driver, test::MemoryTransport* line, uint32_t channels) {
+        watching_ = line != nullptr;
+        driver_ = driver;
+        line_ = line;
+        channels_ = channels;
+        heard_ = line ? line->SendCount() : 0;
+    }
+
+    // Where the line does not fall quiet, no wait is shorter than 100 ms, so that a loaded machine cannot
+    // fail the connect.
     void SetPatient(bool patient) { patient_ = patient; }
 
     void BeginCall() {
@@ -67,9 +87,12 @@ public:
         wait_.reset();
     }
 
+    // Also lets the line fall quiet, so that all that the call sent was answered within it.
     Duration EndCall() {
         EndWait();
         counting_ = false;
+        Settle();
+        Heard();
         return waited_;
     }
 
@@ -87,10 +110,41 @@ private:
         wait_.reset();
     }
 
+    // Whether the line fell quiet within a while of real time.
+    bool Settle() {
+        const auto give_up = std::chrono::steady_clock::now() + 20ms;
+        do {
+            // The receive thread runs while the link is up.
+            const bool reading = !driver_->IsDisconnected();
+            const auto before = line_->QuietCount(reading);
+            if (before && TransmitIdle() && line_->QuietCount(reading) == before) return true;
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < give_up);
+        return false;
+    }
+
+    bool TransmitIdle() {
+        for (uint32_t channel = 0; channel < channels_; ++channel) {
+            if (driver_->GetTxFifoCount(channel) != 0) return false;
+        }
+        return true;
+    }
+
+    // Whether the device sent anything since this was last asked.
+    bool Heard() {
+        const uint64_t sends = line_ ? line_->SendCount() : 0;
+        return std::exchange(heard_, sends) != sends;
+    }
+
     std::atomic<bool> patient_ = false;
+    static inline thread_local bool watching_ = false;
     static inline thread_local bool counting_ = false;
     static inline thread_local Duration waited_{};
     static inline thread_local std::optional<Wait> wait_;
+    cvyrDravik* driver_ = nullptr;
+    test::MemoryTransport* line_ = nullptr;
+    uint32_t channels_ = 0;
+    uint64_t heard_ = 0;
     Clock* previous_;
 };
 
@@ -113,10 +167,19 @@ struct Piece {
     Bytes bytes;
 };
 
+// A frame of either side: a host's command, or an answer that the device gave. Raw bytes of the device may
+// have held any answer.
 struct Sent {
     Frame::Kind kind;
     uint16_t code;
     Bytes data;
+    bool raw = false;
+};
+
+// How far the device's record had got: its answers and the host's frames.
+struct Mark {
+    size_t answers = 0;
+    size_t frames = 0;
 };
 
 // The device's side once it is open: answers from the input, and a record of the answers it gave.
@@ -135,6 +198,7 @@ public:
         splitter->Feed(bytes);
         while (const auto frame = splitter->Next()) {
             if (frame->kind == Frame::Kind::Message) continue;  // traffic gets no answer of its own
+            asked_.push_back({frame->kind, frame->code, Bytes(frame->data.begin(), frame->data.end())});
             bool more = true;
             while (more && !pieces_.empty()) {
                 const Piece piece = std::move(pieces_.front());
@@ -149,11 +213,46 @@ public:
     // late one, meant for an earlier request. True once raw bytes went out, which may have held any answer.
     template <typename Test>
     bool Answered(Frame::Kind kind, uint16_t code, Test&& test) {
-        const std::lock_guard lock(mutex_);
-        return raw_ || std::ranges::any_of(sent_, [&](const Sent& sent) {
-                   return sent.kind == kind && sent.code == code && test(ByteView(sent.data));
-               });
+        return AnsweredSince({}, kind, code, std::forward<Test>(test));
     }
+    // The same for the answers given since `mark`.
+    template <typename Test>
+    bool AnsweredSince(const Mark& mark, Frame::Kind kind, uint16_t code, Test&& test) {
+        const std::lock_guard lock(mutex_);
+        return std::ranges::any_of(From(sent_, mark.answers), [&](const Sent& sent) {
+            return sent.raw || (sent.kind == kind && sent.code == code && test(ByteView(sent.data)));
+        });
+    }
+
+    Mark Marked() {
+        const std::lock_guard lock(mutex_);
+        return {sent_.size(), asked_.size()};
+    }
+
+    // Since `mark`: the host's commands of `command` whose data pass `test`, and the device's answers that
+    // accepted such a command, whether with data or with a verdict of done.
+    template <typename Test>
+    size_t AskedSince(const Mark& mark, Command command, Test&& test) {
+        const std::lock_guard lock(mutex_);
+        return std::ranges::count_if(From(asked_, mark.frames), [&](const Sent& frame) {
+            return frame.kind == Frame::Kind::Command && frame.code == static_cast<uint8_t>(command) &&
+                   test(ByteView(frame.data));
+        });
+    }
+    size_t AcceptedSince(const Mark& mark, Command command) {
+        const std::lock_guard lock(mutex_);
+        return std::ranges::count_if(From(sent_, mark.answers), [&](const Sent& sent) {
+            return sent.kind == Frame::Kind::Command && sent.code == static_cast<uint8_t>(command);
+        });
+    }
+    bool RawSince(const Mark& mark) {
+        const std::lock_guard lock(mutex_);
+        return std::ranges::any_of(From(sent_, mark.answers), &Sent::raw);
+    }
+
+    // The host's last time request, from before it was sent; nothing once a time answer was taken for it.
+    void NoteTimeAsked(const Mark& mark) { time_asked_ = mark; }
+    std::optional<Mark> TakeTimeAsked() { return std::exchange(time_asked_, std::nullopt); }
     template <typename Test>
     bool Answered(ExtendedCommand command, Test&& test) {
         return Answered(Frame::Kind::Extended, static_cast<uint16_t>(command), std::forward<Test>(test));
@@ -164,6 +263,10 @@ public:
     }
 
 private:
+    static std::span<const Sent> From(const std::vector<Sent>& record, size_t start) {
+        return std::span(record).subspan(std::min(start, record.size()));
+    }
+
     void Answer(const sim::Peer& from, const Frame& frame, const Piece& piece) {
         const bool extended = frame.kind == Frame::Kind::Extended;
         switch (piece.how) {
@@ -192,7 +295,7 @@ private:
                 SendTraffic(from, piece);
                 break;
             case How::Raw:
-                raw_ = true;
+                sent_.push_back({.kind = frame.kind, .code = frame.code, .data = {}, .raw = true});
                 from.Send(piece.bytes);
                 break;
             default:
@@ -236,7 +339,8 @@ private:
     std::mutex mutex_;
     std::deque<Piece> pieces_;
     std::vector<Sent> sent_;
-    bool raw_ = false;
+    std::vector<Sent> asked_;
+    std::optional<Mark> time_asked_;  // only the harness's thread
     std::map<std::pair<uint64_t, sim::Channel>, std::unique_ptr<FrameSplitter>> splitters_;
 };
 
@@ -246,6 +350,7 @@ struct Call {
     NonsenseDevice& device;
     uint8_t arg;
     ByteView extra;  // the input's bytes after the step, for calls that send data
+    Mark start;      // where the device's record was when the call began
 };
 
 // A call's bound is `bound`, and `per_arg` for each unit of the step's argument where that is a time-out.
@@ -272,6 +377,30 @@ bool HeldAt(ByteView answer, size_t offset, const T& value) {
 // A command that succeeded was carried out: the device answered it, or said that it was done.
 void Carried(Call& call, int result, ExtendedCommand command) {
     if (result == 1) Require(call.device.Answered(command, [](ByteView) { return true; }));
+}
+
+// A settings write that succeeded had each piece that it asked to be acknowledged, and each save, accepted
+// by an answer of its own: a piece that was refused or met silence fails the write.
+void Written(Call& call, int result) {
+    if (result != 1 || call.device.RawSince(call.start)) return;
+    const auto acknowledged = [](ByteView data) {
+        const auto piece = SettingsPiece::Decode(data);
+        return !piece || piece->acknowledge;
+    };
+    for (const auto& [command, asked] :
+         {std::pair{Command::WriteSettings,
+                    call.device.AskedSince(call.start, Command::WriteSettings, acknowledged)},
+          std::pair{Command::StoreSettings, call.device.AskedSince(call.start, Command::StoreSettings,
+                                                                   [](ByteView) { return true; })}}) {
+        Require(call.device.AcceptedSince(call.start, command) >= asked);
+    }
+}
+
+// The device's time as the host gives it, which some models scale from 10 ns to 25 ns.
+bool IsDeviceTime(uint64_t ticks, ByteView answer) {
+    const auto time = ByteReader(answer).U64Le();
+    constexpr uint64_t kTopBit = uint64_t{1} << 63;
+    return time && (ticks == *time || ticks == ((*time & kTopBit) | (*time & ~kTopBit) * 2 / 5));
 }
 
 // The bus traffic and the records that the device sent meanwhile.
@@ -442,12 +571,20 @@ const Operation kOperations[] = {
          Require(call.device.Answered(ExtendedCommand::PhyVersion,
                                       [&](ByteView answer) { return HeldAt(answer, 0, version); }));
      }},
-    {0ms, [](Call& call) { vyrdaxSendHWTimeRequest(call.handle, 0); }},
+    {0ms,
+     [](Call& call) {
+         call.device.NoteTimeAsked(call.start);
+         vyrdaxSendHWTimeRequest(call.handle, 0);
+     }},
+    // A time answer that came after the last request, and that no earlier call took.
     {0ms,
      [](Call& call) {
          uint64_t ticks = 0;
          if (vyrdaxReceiveHWTimeResponse(call.handle, &ticks, call.arg * 20u) != 1) return;
-         Require(call.device.Answered(Command::Time, [](ByteView answer) { return answer.size() >= 8; }));
+         const auto asked = call.device.TakeTimeAsked();
+         Require(asked &&
+                 call.device.AnsweredSince(*asked, Frame::Kind::Command, static_cast<uint8_t>(Command::Time),
+                                           [&](ByteView answer) { return IsDeviceTime(ticks, answer); }));
      },
      20ms},
     {kSettingsStep,
@@ -547,7 +684,8 @@ const Operation kOperations[] = {
          Carried(call, vyrdaxSetRTC(call.handle, &time), ExtendedCommand::RtcWrite);
      }},
     {kQuestion, [](Call& call) { vyrdaxEnableNetworkCom(call.handle, call.arg & 1); }},
-    {0ms, [](Call& call) { vyrdaxWaitForRxMessagesWithTimeOut(call.handle, call.arg * 10u); }, 10ms},
+    // The wait is on the wall clock, which no test clock shortens: a few milliseconds at most.
+    {0ms, [](Call& call) { vyrdaxWaitForRxMessagesWithTimeOut(call.handle, call.arg % 8u); }, 1ms},
     {kSettingsStep,
      [](Call& call) {
          uint8_t block[DAX_MAX_CONFIGURATION_SIZE];
@@ -563,12 +701,14 @@ const Operation kOperations[] = {
      }},
     // A change reads the block, sends it back in pieces and saves it: each step may take 7 s.
     {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
-     [](Call& call) { vyrdaxSetBitRate(call.handle, 125'000u << (call.arg % 4), DAX_NETWORK_HS_CAN); }},
+     [](Call& call) {
+         Written(call, vyrdaxSetBitRate(call.handle, 125'000u << (call.arg % 4), DAX_NETWORK_HS_CAN));
+     }},
     {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
      [](Call& call) {
          int32_t error_index = 0;
-         vyrdaxSetDeviceParameters(call.handle, "can1/Baudrate=8,network_enables=3", &error_index,
-                                   call.arg & 1);
+         Written(call, vyrdaxSetDeviceParameters(call.handle, "can1/Baudrate=8,network_enables=3",
+                                                 &error_index, call.arg & 1));
      }},
     // The components asked anew, within one question's wait.
     {kQuestion,
@@ -638,13 +778,27 @@ const Operation kOperations[] = {
                                 &restart);
          }
      }},
+    // Writes without a read first: the pieces and the save.
+    {kSettingsStep * (SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 2),
+     [](Call& call) {
+         DaxDeviceSettings settings{};
+         settings.type = call.arg & 0x3F;
+         Written(call,
+                 vyrdaxSetDeviceSettings(call.handle, &settings, -1, call.arg & 0x40, DAX_CHANNEL_MAIN));
+     }},
+    {kSettingsStep * (SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 2),
+     [](Call& call) {
+         const ByteView block = call.extra.first(std::min<size_t>(call.extra.size(), call.arg * 16u));
+         Written(call,
+                 vyrdaxSendConfiguration(call.handle, block.data(), static_cast<int32_t>(block.size())));
+     }},
 };
 
 // The first byte of the input picks one of these.
 constexpr const char* kModels[] = {"Talmo3", "Quarrin", "Talmo2", "DravikConnect", "ZebDunmere", "ZebTarrow"};
 
-QuickClock& TheClock() {
-    static QuickClock clock;
+SettlingClock& TheClock() {
+    static SettlingClock clock;
     return clock;
 }
 
@@ -693,16 +847,24 @@ std::optional<Step> NextStep(ByteReader& reader) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vyrdax;
     if (size == 0) return 0;
-    QuickClock& clock = TheClock();
+    SettlingClock& clock = TheClock();
     // Its top bit keeps the device's clock in step with the host's.
     sim::Device& device = DeviceOfModel((data[0] & 0x7F) % std::size(kModels));
-    auto driver = std::make_unique<cvyrDravik>(std::make_unique<test::MemoryTransport>(device));
+    auto transport = std::make_unique<test::MemoryTransport>(device);
+    test::MemoryTransport& line = *transport;
+    // The connect's look for a quiet line waits on the wall clock.
+    line.hasty_reader = std::this_thread::get_id();
+    auto driver = std::make_unique<cvyrDravik>(std::move(transport));
+    clock.Watch(driver.get(), &line, device.ChannelCount());
     driver->SetStartupFlag((data[0] & 0x80) != 0);
     clock.SetPatient(true);
     // Once the simulated device has answered the identity request, it has handled all that the connect sent.
     const bool opened = driver->OpenDevice() && driver->Commands().Request(Command::Identity).Ok();
     clock.SetPatient(false);
-    if (!opened) return 0;
+    if (!opened) {
+        clock.Watch(nullptr, nullptr, 0);
+        return 0;
+    }
     const auto nonsense = std::make_shared<NonsenseDevice>();
     for (sim::Channel channel = 0; channel < device.ChannelCount(); ++channel) {
         device.SetPersonality(nonsense, channel);
@@ -713,7 +875,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (const auto step = NextStep(reader)) {
         const Operation& operation = kOperations[step->operation];
         nonsense->Queue(step->pieces);
-        Call call{handle, *nonsense, step->arg, step->extra};
+        Call call{handle, *nonsense, step->arg, step->extra, nonsense->Marked()};
         clock.BeginCall();
         operation.run(call);
         const Duration waited = clock.EndCall();
@@ -721,6 +883,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Require(waited <= operation.bound + operation.per_arg * step->arg + 50ms);
     }
     nonsense->Queue({});
+    // Closed while the clock still watches the line, which the free takes down with the driver.
+    int32_t errors = 0;
+    vyrdaxClosePort(handle, &errors);
+    clock.Watch(nullptr, nullptr, 0);
     vyrdaxFreeObject(handle);
     return 0;
 }

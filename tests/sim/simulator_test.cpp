@@ -156,17 +156,26 @@ TEST(Simulator, LoadNeitherSkipsNorRepeatsWhileTheHostLagsBehind) {
     host.Settle();
 }
 
-TEST(Simulator, LoadReachesNoModelThatLacksHsCan) {
-    const test::Simulation simulation{"ZebTarn2"};
-    Host host(simulation.Record());
-    host.GoOnline();
-    simulation->Get<Load>()->Start({.frames = 100});
-    // The load's first step was due before this task, which runs after it.
-    std::promise<void> stepped;
-    simulation->After({}, [&] { stepped.set_value(); });
-    stepped.get_future().wait();
-    host.Settle();  // the answer comes with no frame before it
-    EXPECT_EQ(simulation->Get<Load>()->SentCount(), 0u);
+TEST(Simulator, LoadReachesEveryModelThatHasHsCanAndNoOther) {
+    // The Quarrin lists no networks of its own: its units have HS CAN.
+    for (const auto& [model, has_hs_can] :
+         {std::pair{"ZebTarn2", false}, {"Quarrin", true}, {"Talmo3", true}}) {
+        SCOPED_TRACE(model);
+        const test::Simulation simulation{model};
+        Host host(simulation.Record());
+        host.GoOnline();
+        simulation->Get<Load>()->Start({.frames = 100});
+        if (has_hs_can) {
+            EXPECT_TRUE(test::Eventually([&] { return simulation->Get<Load>()->SentCount() != 0; }));
+            continue;
+        }
+        // The load's first step was due before this task, which runs after it.
+        std::promise<void> stepped;
+        simulation->After({}, [&] { stepped.set_value(); });
+        stepped.get_future().wait();
+        host.Settle();  // the answer comes with no frame before it
+        EXPECT_EQ(simulation->Get<Load>()->SentCount(), 0u);
+    }
 }
 
 // A device on a link that is a pair of plain calls.

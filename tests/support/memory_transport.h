@@ -6,6 +6,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "sim/device.h"
@@ -49,8 +51,27 @@ public:
         std::unique_lock lock(mutex_);
         const auto readable = [&] { return noisy || input_ != decltype(input_){}; };
         if (waits_by_sleeping && !readable()) SleepFor(std::exchange(timeout, 0ms));
+        if (std::this_thread::get_id() == hasty_reader.load()) timeout = 0ms;
+        ++waiting_;
         changed_.wait_for(lock, timeout, [&] { return std::exchange(interrupted_, false) || readable(); });
+        --waiting_;
+        ++events_;
         return readable();
+    }
+
+    // While nothing is to be read and a reader, if one runs, waits: how often a reader has woken or the
+    // device sent, so that a test that sees the same count twice knows that the line stayed quiet in
+    // between. Nothing otherwise.
+    std::optional<uint64_t> QuietCount(bool reader_runs) {
+        const std::lock_guard lock(mutex_);
+        if ((reader_runs && waiting_ == 0) || noisy || input_ != decltype(input_){}) return std::nullopt;
+        return events_;
+    }
+
+    // How often the device has sent.
+    uint64_t SendCount() {
+        const std::lock_guard lock(mutex_);
+        return sends_;
     }
 
     void InterruptWait() override {
@@ -78,6 +99,8 @@ public:
     std::atomic<bool> noisy = false;  // always has data, and cannot be purged
     std::atomic<bool> can_retry = true;
     std::atomic<bool> waits_by_sleeping = false;  // for a test in one thread, whose clock only sleeps move
+    // A thread whose waits for data end at once: for a test whose device answers within each write.
+    std::atomic<std::thread::id> hasty_reader{};
 
 private:
     uint32_t ChannelCount() const override { return device_.ChannelCount(); }
@@ -101,6 +124,8 @@ private:
     void Send(sim::Channel channel, ByteView bytes) override {
         const std::lock_guard lock(mutex_);
         input_.at(channel).insert(input_[channel].end(), bytes.begin(), bytes.end());
+        ++events_;
+        ++sends_;
         changed_.notify_all();
     }
 
@@ -112,6 +137,9 @@ private:
     std::condition_variable changed_;
     std::array<Bytes, kChannelCount> input_;
     bool interrupted_ = false;
+    int waiting_ = 0;
+    uint64_t events_ = 0;
+    uint64_t sends_ = 0;
 };
 
 }  // namespace vyrdax::test

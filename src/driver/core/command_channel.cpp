@@ -56,8 +56,11 @@ Answer CommandChannel::Exchange(const Awaited& awaited, ByteView frame, Millisec
     const bool sent = pushed == TransmitQueue::Result::Queued;
     queue_.Wake();
 
+    // Before the lock, which the receive thread needs to deliver the answer: a test clock may hold the
+    // thread here until the line is quiet.
+    const Deadline deadline(timeout);
     lock.lock();
-    if (sent) answered_.wait_for(lock, Deadline(timeout).Remaining(), [&] { return answer_.has_value(); });
+    if (sent) answered_.wait_for(lock, deadline.Remaining(), [&] { return answer_.has_value(); });
     awaited_.reset();
     if (!sent) return Unanswered(Answer::Outcome::NotSent, WhyNotQueued(pushed));
     // The end of receiving gives silence too.

@@ -45,8 +45,9 @@ bool DeviceClock::SendHWTimeRequest() {
 }
 
 std::optional<uint64_t> DeviceClock::ReceiveHWTimeResponse(Milliseconds timeout) {
+    const Deadline deadline(timeout);  // before the lock, as for a request's answer
     std::unique_lock lock(mutex_);
-    answered_.wait_for(lock, Deadline(timeout).Remaining(), [&] { return answer_.has_value(); });
+    answered_.wait_for(lock, deadline.Remaining(), [&] { return answer_.has_value(); });
     return std::exchange(answer_, std::nullopt);
 }
 
