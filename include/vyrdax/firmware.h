@@ -93,17 +93,19 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  *
  * One update runs at a time on the machine. Updates of other devices, in this process or another, take
  * turns in the order in which they were asked for: forced ones, those within an open and variant switches
- * alike. An update that meets another never fails for that: it waits for its turn, and no update asked for
- * later goes before it. While it waits, its progress callback is given "Waiting for another update to
+ * alike; an open asks for its update when, after its search and connect, it finds the firmware behind. An
+ * update that meets another never fails for that: it waits for its turn, and no update asked for later goes
+ * before it. While it waits, its progress callback is given "Waiting for another update to
  * end..." with a busy percentage, its handle's other calls behave as during an update, and a close or a free
- * of its handle ends the wait at once with error 107. It gives up with 107 only when the update just ahead
- * of it holds the machine for longer than 30 minutes; each update ahead is allowed that anew, so a long
- * line fails nobody whose updates ahead each end in time. The library has no bound on an update as a whole
- * (each request to a bootloader has one, and an image takes as many requests as its blocks), so the figure
- * is three times the 10 minutes that an open used to allow a whole update, well over the few minutes that
- * the longest of the library's updates take. An update whose process has ended, killed or not, holds
- * nothing: the next one goes on within a moment. One that a forked child keeps alive after its parent has
- * died (handle.h) holds the machine until the child ends or the 30 minutes have passed.
+ * of its handle ends the wait at once with error 107. It gives up with 107 only when the update at the head
+ * of the line holds the machine for longer than 30 minutes; each that comes to the head is allowed that anew,
+ * so a long line fails nobody whose updates ahead each end in time. The library has no bound on an update as
+ * a whole (each request to a bootloader has one, and an image takes as many requests as its blocks), so the
+ * figure is three times the 10 minutes that an open used to allow a whole update, well over the few minutes
+ * that the longest of the library's updates take. An update whose process has ended, killed or not, holds
+ * nothing: the next one goes on within a moment. A place that a process which does not run keeps, waiting
+ * or updating (a stopped process, or a forked child that outlives its parent, handle.h), holds the line
+ * when it comes to the head, until that process ends or the 30 minutes have passed.
  *
  * From before an update asks the device into its bootloader until it has connected again, no search of
  * another thread or process finds any device, and an open waits for it to end (discovery.h). An update

@@ -17,12 +17,12 @@
 
 namespace vyrdax {
 
-// The longest that a waiter allows the place just ahead of it, before it gives up. Counted anew for each
-// place ahead, so that a long line fails nobody whose updates ahead each end in time. The library gives no
-// update as a whole a bound of its own (each request of a bootloader has one, and the flashing of an image
-// sends as many requests as its blocks need), so this is three times the 10 minutes that an open used to
-// allow a whole update, itself well over the few minutes that the longest of the library's updates, the
-// Talmo3 family's four chips, take.
+// The longest that a waiter allows the place at the head of the line, the one that holds the machine, before
+// it gives up. Counted anew for each place that comes to the head, so that a long line fails nobody whose
+// updates ahead each end in time. The library gives no update as a whole a bound of its own (each request of
+// a bootloader has one, and the flashing of an image sends as many requests as its blocks need), so this is
+// three times the 10 minutes that an open used to allow a whole update, itself well over the few minutes that
+// the longest of the library's updates, the Talmo3 family's four chips, take.
 inline constexpr Milliseconds kLongestUpdate = 30min;
 
 // A place in the line. One object is used on one thread.
