@@ -25,8 +25,10 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
  * on return, which is 0 after any failure. Finding nothing is a success, and is all that a search finds
- * while a firmware update runs anywhere on the machine (firmware.h). `types` lists the VYRDAX_DEVICE_*
- * codes that are wanted; without a list, or with an empty one, all are. */
+ * while a firmware update flashes anywhere on the machine (firmware.h). A search that cannot tell what is
+ * attached fails instead: it returns 0 when the library's shared lock cannot be had within 10 s, as when a
+ * process that does not run holds it (handle.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted;
+ * without a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */
 VYRDAX_API int vyrdaxFindDevices(DaxDevice* devices, int32_t* count, const uint32_t* types,
@@ -68,9 +70,11 @@ VYRDAX_API int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t millis
  * fails, with nothing configured or flashed, when the device at the end of the link is not that one: its
  * serial number or its type differs from the record's.
  *
- * While a firmware update runs anywhere on the machine, in this process or another, an open waits for it to
- * end before it searches, for 10 minutes at most, and then opens the device as it is after the update; it
- * fails when the update outlasts that. An open from a callback of an update fails at once.
+ * While firmware updates run or wait anywhere on the machine, in this process or another, an open waits
+ * before it searches, in the same line and order as the updates (firmware.h): for those asked for before
+ * it, each for 30 minutes at most, and then opens the device as it is after them. It fails when an update
+ * ahead outlasts that, and after 10 s when the library's shared lock cannot be had (handle.h). An open from
+ * a callback of an update fails at once.
  *
  * `network_timeouts` is optional: DAX_MAX_NETWORKS bytes, by network id, each the pause in milliseconds
  * that ends a message on that network. Without it the defaults hold. */

@@ -86,14 +86,30 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
  * attached and powered meanwhile. It runs, with its callbacks, on the calling thread, and the updates of one
  * handle take turns. An update asked for from a callback of an update of the same handle fails at once with
- * error 107 queued. After a failed update the device is closed; opening or updating it again completes the
- * work. A close or a free during an update waits for the flashing to end, and fails every update of the
- * handle that has not yet entered the bootloader (handle.h).
+ * error 107 queued. After a failed update the device is closed, at whatever step it failed, also a device
+ * that the update opened because the host had closed it; opening or updating it again completes the work.
+ * A close or a free during an update waits for the flashing to end, and fails every update of the handle
+ * that has not yet entered the bootloader (handle.h).
  *
- * One update runs at a time on the machine. From before it asks the device into its bootloader until it has
- * connected again, no search of another thread or process finds any device, and an open waits for it to end
- * (discovery.h); an update that cannot have that to itself, because another runs or searches of other
- * threads still run after a second, fails at once with error 107, touching nothing. A handle that was open on
+ * One update runs at a time on the machine. Updates of other devices, in this process or another, take
+ * turns in the order in which they were asked for: forced ones, those within an open and variant switches
+ * alike. An update that meets another never fails for that: it waits for its turn, and no update asked for
+ * later goes before it. While it waits, its progress callback is given "Waiting for another update to
+ * end..." with a busy percentage, its handle's other calls behave as during an update, and a close or a free
+ * of its handle ends the wait at once with error 107. It gives up with 107 only when the update just ahead
+ * of it holds the machine for longer than 30 minutes; each update ahead is allowed that anew, so a long
+ * line fails nobody whose updates ahead each end in time. The library has no bound on an update as a whole
+ * (each request to a bootloader has one, and an image takes as many requests as its blocks), so the figure
+ * is three times the 10 minutes that an open used to allow a whole update, well over the few minutes that
+ * the longest of the library's updates take. An update whose process has ended, killed or not, holds
+ * nothing: the next one goes on within a moment. One that a forked child keeps alive after its parent has
+ * died (handle.h) holds the machine until the child ends or the 30 minutes have passed.
+ *
+ * From before an update asks the device into its bootloader until it has connected again, no search of
+ * another thread or process finds any device, and an open waits for it to end (discovery.h). An update
+ * whose turn has come still fails at once with error 107, touching nothing, when searches of other threads
+ * still run after a second; and after 10 s with 107 when the library's shared lock cannot be had, as when a
+ * process that does not run holds it (handle.h). A handle that was open on
  * the device beside the updating one, in this process or another, goes on with traffic if the update's own
  * handle switches the device's traffic on again; otherwise, with its traffic on, it reports the restart as a
  * lost device: waits give -1 and calls fail with 75 (vyrdax.h, Waiting). Open the device again then. */
@@ -134,10 +150,11 @@ VYRDAX_API int vyrdaxSetBootloaderPromptEnable(const void* reserved, uint32_t en
 VYRDAX_API int vyrdaxFirmwareUpdateRequired(DaxHandle handle);
 
 /* Writes the bundle's firmware to every chip that the library updates on the model, current or not, and
- * connects to the device again; a closed device is opened first. A close (vyrdaxClosePort) or free that the
- * host asks for before the update has entered the bootloader, also while it waits for the update before it,
- * makes it return 0 with error 107 and touch the device no more; after that, the update flashes to its end,
- * does not connect again, and the result is that of the flashing.
+ * connects to the device again; a closed device is opened first, and closed again when the update fails. A
+ * close (vyrdaxClosePort) or free that the host asks for before the update has entered the bootloader, also
+ * while it waits for the update before it on the handle or for its turn on the machine, makes it return 0
+ * with error 107 and touch the device no more; after that, the update flashes to its end, does not connect
+ * again, and the result is that of the flashing.
  *
  * Where there is no such chip it returns 1 at once: it writes nothing, does not restart the device and calls
  * no callback. So it does on a Quarrin, which the library never updates (docs/quarrin.md), and wherever the

@@ -151,8 +151,11 @@ private:
     sigset_t inherited_;
 };
 
+// The device already answers on its own threads: the topic stays locked while its chips change, which it
+// would not be past the range's own expression.
 void Outdate(Device& device) {
-    for (ComponentVersion& chip : device.Get<Versions>()->chips) chip.version = kOutdatedVersion;
+    const auto versions = device.Get<Versions>();
+    for (ComponentVersion& chip : versions->chips) chip.version = kOutdatedVersion;
 }
 
 int Simulate(const Arguments& arguments) {

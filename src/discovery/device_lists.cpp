@@ -6,12 +6,12 @@
 
 namespace vyrdax {
 
-std::vector<DaxDevice> FindDevicesLimited(const TypeSet& types, int32_t capacity) {
-    return FindDevices(types, std::clamp<int32_t>(capacity, 0, kMaxDevices));
+std::optional<std::vector<DaxDevice>> FindDevicesLimited(const TypeSet& types, int32_t capacity) {
+    return TryFindDevices(types, std::clamp<int32_t>(capacity, 0, kMaxDevices));
 }
 
 std::vector<DaxDevice> FindDevicesOfOneType(DeviceType type, int32_t capacity) {
-    return FindDevicesLimited({type}, capacity);
+    return FindDevicesLimited({type}, capacity).value_or(std::vector<DaxDevice>());
 }
 
 bool IsDeviceSharingEnabled() {

@@ -9,8 +9,9 @@
 
 namespace vyrdax {
 
-// `capacity` is a host's number: below 0 it counts as 0, above kMaxDevices as kMaxDevices.
-std::vector<DaxDevice> FindDevicesLimited(const TypeSet& types, int32_t capacity);
+// `capacity` is a host's number: below 0 it counts as 0, above kMaxDevices as kMaxDevices. Nothing when the
+// search cannot tell what is attached (TryFindDevices).
+std::optional<std::vector<DaxDevice>> FindDevicesLimited(const TypeSet& types, int32_t capacity);
 std::vector<DaxDevice> FindDevicesOfOneType(DeviceType type, int32_t capacity);
 
 // The option `EnableDeviceSharing`, on by default.

@@ -7,6 +7,7 @@
 #include "platform/text/serial_number.h"
 #include "platform/threads/fork_hooks.h"
 #include "transports/ethernet/ethernet_discovery.h"
+#include "transports/flasher_finder_mutex.h"
 #include "transports/service/service_finder.h"
 
 namespace vyrdax {
@@ -43,12 +44,26 @@ std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeS
 
 }  // namespace
 
-std::vector<DaxDevice> FindDevices(const TypeSet& types, size_t max) {
+std::optional<std::vector<DaxDevice>> TryFindDevices(const TypeSet& types, size_t max) {
     Discovery& discovery = TheDiscovery();
     const std::lock_guard lock(discovery.mutex);
+    // Held around the whole search; the scan and the service's query each enter again, which passes.
+    FlasherFinderMutex_Finder searching;
+    switch (searching.Search()) {
+        case FlasherFinderMutex::Entry::Unavailable:
+            return std::nullopt;
+        case FlasherFinderMutex::Entry::Refused:
+            return std::vector<DaxDevice>();
+        case FlasherFinderMutex::Entry::Entered:
+            break;
+    }
     if (!UseDeviceServer()) return ScanLocalDevices(types, max);
     if (!discovery.service) discovery.service.emplace();
     return FindThroughService(*discovery.service, types, max);
+}
+
+std::vector<DaxDevice> FindDevices(const TypeSet& types, size_t max) {
+    return TryFindDevices(types, max).value_or(std::vector<DaxDevice>());
 }
 
 std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max) {

@@ -1,5 +1,5 @@
 // The one entry point of discovery. Any thread may call; calls are served one at a time and nothing is
-// cached between them. An empty result is the only sign of failure.
+// cached between them. Only TryFindDevices tells a failure from finding nothing.
 #pragma once
 
 #include <vyrdax/device.h>
@@ -16,7 +16,11 @@ namespace vyrdax {
 inline constexpr size_t kMaxDevices = 255;
 
 // At most `max` devices of the wanted types: through the device service, or by the library's own scan
-// when `UseDeviceServer` is off. None while a firmware update is running anywhere on the machine.
+// when `UseDeviceServer` is off. None while a firmware update is flashing anywhere on the machine. Nothing
+// when the search cannot tell: the finder/flasher lock's shared block could not be had for 10 s, as when a
+// process that does not run keeps it.
+std::optional<std::vector<DaxDevice>> TryFindDevices(const TypeSet& types = {}, size_t max = kMaxDevices);
+// The same, with none for nothing.
 std::vector<DaxDevice> FindDevices(const TypeSet& types = {}, size_t max = kMaxDevices);
 std::vector<DaxDevice> FindDevicesOfType(DeviceType type, size_t max = kMaxDevices);
 

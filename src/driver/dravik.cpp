@@ -93,7 +93,7 @@ std::unique_ptr<cvyrDravik> CreateDriverForDevice(const DaxDevice& record) {
     // Not while an update of another thread or process runs: its device may be on the way into its
     // bootloader.
     FlasherFinderMutex_Finder searching;
-    if (!searching.LockForOpen(kOpenWaitForUpdate)) return nullptr;
+    if (searching.LockForOpen() != FlasherFinderMutex::Entry::Entered) return nullptr;
     const auto found = FindSameDevice(record);
     if (!found) return nullptr;
 

@@ -225,8 +225,8 @@ private:
 };
 
 // A closed driver for the attached device with the record's type and serial number; null when there is none.
-// While an update of another thread or process runs it waits for that to end, for kOpenWaitForUpdate at most;
-// on the update's own thread it is null at once.
+// While updates of other threads or processes run or wait it waits in their line for those ahead of it to end
+// (update_line.h); on the update's own thread it is null at once.
 std::unique_ptr<cvyrDravik> CreateDriverForDevice(const DaxDevice& record);
 
 }  // namespace vyrdax

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/threads/fork_hooks.h"
+#include "transports/update_line.h"
 
 namespace vyrdax {
 namespace {
@@ -60,20 +61,24 @@ std::optional<FlasherFinderMutex::Counts> FlasherFinderMutex::GetCounts() {
     return Update([] {});
 }
 
-bool FlasherFinderMutex::Enter(bool own_flasher_passes) {
+FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
     const bool flasher = side_ == Side::Flasher;
     // There is one flasher at most: when this thread holds one, that is the one. A flasher that this thread's
     // finder did not keep out came after it, and waits for it to end: a search within an open passes it.
     const bool passes = !flasher && (t_finders != 0 || (own_flasher_passes && t_flashers != 0));
     const size_t held = holds_.size();
-    Update([&] {
-        if (!passes && HoldsOn(kFlasherHolds) != 0) return;
-        auto hold = os::NamedObject::Create(flasher ? kFlasherHolds : kFinderHolds);
-        if (hold) holds_.push_back(std::move(hold));
-    });
-    if (holds_.size() == held) return false;
-    ++HeldByThisThread(flasher);
-    return true;
+    bool refused = false;
+    const bool had_block = Update([&] {
+                               refused = !passes && HoldsOn(kFlasherHolds) != 0;
+                               if (refused) return;
+                               auto hold = os::NamedObject::Create(flasher ? kFlasherHolds : kFinderHolds);
+                               if (hold) holds_.push_back(std::move(hold));
+                           }).has_value();
+    if (holds_.size() != held) {
+        ++HeldByThisThread(flasher);
+        return Entry::Entered;
+    }
+    return had_block && refused ? Entry::Refused : Entry::Unavailable;
 }
 
 bool FlasherFinderMutex::Unlock() {
@@ -82,13 +87,28 @@ bool FlasherFinderMutex::Unlock() {
     return Update([&] { holds_.pop_back(); }).has_value();
 }
 
-bool FlasherFinderMutex_Finder::LockForOpen(Milliseconds limit) {
-    if (t_flashers != 0) return false;
-    return PollUntil(limit, kPollInterval, [&] { return Enter(/*own_flasher_passes=*/false); });
+FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
+    if (t_flashers != 0) return Entry::Refused;
+    UpdateLinePlace place;
+    switch (place.AwaitTurn({})) {
+        case UpdateLinePlace::Result::Turn:
+            break;
+        case UpdateLinePlace::Result::Unavailable:
+            return Entry::Unavailable;
+        default:
+            return Entry::Refused;
+    }
+    // A flasher that took no place, as a recovery within a connect does, holds the machine for a moment.
+    Entry entry = Entry::Refused;
+    PollUntil(kLongestUpdate, kPollInterval, [&] {
+        entry = Enter(/*own_flasher_passes=*/false);
+        return entry != Entry::Refused;
+    });
+    return entry;
 }
 
 bool FlasherFinderMutex_Flasher::Lock() {
-    if (!Enter(/*own_flasher_passes=*/false)) return false;
+    if (Enter(/*own_flasher_passes=*/false) != Entry::Entered) return false;
     const auto others_ended = [&] {
         const auto counts = GetCounts();
         return counts && counts->finders == t_finders;

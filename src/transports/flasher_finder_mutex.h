@@ -1,5 +1,6 @@
 // Keeps device searches and firmware updates apart, across processes: many searches may run at once, but
-// none while a flasher is registered, and an open waits for the flasher to leave before it searches. Each
+// none while a flasher is registered, and an open waits in the line of updates (update_line.h) for the
+// updates ahead of it to end before it searches. Each
 // search, open or update makes a lock object of its own and uses it on one thread. What a thread holds never
 // keeps that thread out: the searches that an update makes for its own device pass its flasher, the
 // searches within an open pass a flasher that waits for the open's, and an update does not wait for the
@@ -15,9 +16,6 @@
 
 namespace vyrdax {
 
-// The longest that an open waits for a firmware update under way on the machine.
-inline constexpr Milliseconds kOpenWaitForUpdate = 10min;
-
 class FlasherFinderMutex {
 public:
     struct Counts {
@@ -29,6 +27,11 @@ public:
 
     // Gives back what the object still holds.
     virtual ~FlasherFinderMutex();
+
+    // What an attempt to take a side came to. Unavailable: the shared block could not be had for 10 s, as
+    // when a process that does not run (a stopped one, or a forked child whose parent died in the block's
+    // few moments) keeps its mutex.
+    enum class Entry { Entered, Refused, Unavailable };
 
     virtual bool Lock() = 0;
     // False when the object holds nothing.
@@ -44,7 +47,7 @@ protected:
 
     // Adds one to this side's count, unless a flasher is registered. `own_flasher_passes`: unless a flasher
     // of another thread is.
-    bool Enter(bool own_flasher_passes);
+    Entry Enter(bool own_flasher_passes);
 
 private:
     template <typename Change>
@@ -60,12 +63,15 @@ class FlasherFinderMutex_Finder final : public FlasherFinderMutex {
 public:
     FlasherFinderMutex_Finder() : FlasherFinderMutex(Side::Finder) {}
 
-    // For a search: false at once while a flasher of another thread is registered.
-    bool Lock() override { return Enter(/*own_flasher_passes=*/true); }
-    // For the search of an open: waits for the flasher that is registered to leave, for `limit` at most.
-    // False at once when the flasher is this thread's own, whose device may be on its way into its
-    // bootloader.
-    bool LockForOpen(Milliseconds limit);
+    // For a search: refused at once while a flasher of another thread is registered, and the search then
+    // finds nothing; unavailable when the shared block cannot be had, and the search then fails.
+    Entry Search() { return Enter(/*own_flasher_passes=*/true); }
+    bool Lock() override { return Search() == Entry::Entered; }
+    // For the search of an open: takes a place in the line of updates and waits for its turn, for
+    // kLongestUpdate for each update ahead at most, then enters as a search and leaves the line. Refused at
+    // once when this thread's own flasher is registered, whose device may be on its way into its bootloader,
+    // and when an update ahead outlasts its bound; unavailable when either shared block cannot be had.
+    Entry LockForOpen();
 };
 
 class FlasherFinderMutex_Flasher final : public FlasherFinderMutex {
@@ -73,7 +79,8 @@ public:
     FlasherFinderMutex_Flasher() : FlasherFinderMutex(Side::Flasher) {}
 
     // False at once while another flasher is registered, and after a second when searches of other threads
-    // still run.
+    // still run. An update takes its turn in the line of updates (update_line.h) first, so that it meets
+    // no other update here.
     bool Lock() override;
 };
 

@@ -1,5 +1,6 @@
 // A second handle on a device that another handle updates, in this process and in another: it neither opens
-// the device on its way into its bootloader nor carries on, deaf, after the device has restarted.
+// the device on its way into its bootloader nor carries on, deaf, after the device has restarted. And the
+// updates of other devices, which take their turns on the machine.
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,9 +11,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bootloaders/zeb/zeb_protocol.h"
 #include "platform/options/options.h"
+#include "sim/application.h"
+#include "sim/bootloader/faults.h"
+#include "sim/bootloader/flash.h"
 #include "sim/environment.h"
 #include "tests/api/update_fixture.h"
+#include "tests/support/other_process.h"
+#include "transports/update_line.h"
 
 namespace vyrdax::test {
 namespace {
@@ -159,6 +166,183 @@ TEST_F(UpdateTest, AHandleOpenBeforeItReportsTheRestartThatItsUpdateLeftWithoutT
     EXPECT_TRUE(ReportsLoss(second));
 }
 
+constexpr std::string_view kWaitText = "Waiting for another update to end...";
+
+// What the updates of several threads report, by the index that each thread gives itself. In force until the
+// next test.
+class ThreadProgress {
+public:
+    // `on_first` runs on an update's thread at its first report.
+    explicit ThreadProgress(std::function<void(int)> on_first = nullptr) : on_first_(std::move(on_first)) {
+        the_progress = this;
+        vyrdaxSetReflashCallback(
+            [](const DaxChar16* text, int32_t) { the_progress->Note(WStringToUtf8(text)); });
+    }
+    static void SetIndex(int index) { t_index = index; }
+
+    bool AwaitWaiting(int index) const {
+        return Eventually([&] {
+            const std::lock_guard lock(mutex_);
+            return std::ranges::count(texts_, std::pair(index, std::string(kWaitText))) != 0;
+        });
+    }
+    // The indices in the order in which their updates first reported anything but a wait.
+    std::vector<int> RunOrder() const {
+        const std::lock_guard lock(mutex_);
+        std::vector<int> order;
+        for (const auto& [index, text] : texts_) {
+            if (text != kWaitText && std::ranges::count(order, index) == 0) order.push_back(index);
+        }
+        return order;
+    }
+
+private:
+    void Note(std::string text) {
+        const int index = t_index;
+        bool first = false;
+        {
+            const std::lock_guard lock(mutex_);
+            first = std::ranges::none_of(texts_, [&](const auto& each) { return each.first == index; });
+            texts_.emplace_back(index, std::move(text));
+        }
+        if (first && on_first_) on_first_(index);
+    }
+
+    static inline thread_local int t_index = -1;
+    static inline ThreadProgress* the_progress = nullptr;
+    std::function<void(int)> on_first_;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<int, std::string>> texts_;
+};
+
+class Turns : public UpdateTest {
+protected:
+    // An update may wait for several before it: the bound for each must not run out on a loaded machine.
+    Turns() {
+        clock.SetShortestTimeout(1500ms);
+        clock.SetPatience(60s);
+    }
+
+    std::vector<sim::Device*> AddOutOfDateDevices(size_t count, const std::string& model = "Talmo3") {
+        std::vector<sim::Device*> devices;
+        for (size_t i = 0; i < count; ++i) devices.push_back(&AddOutOfDate(model));
+        return devices;
+    }
+};
+
+TEST_F(Turns, OutdatedDevicesOpenedAtOnceAreAllUpdatedInTurnAndOpen) {
+    const auto devices = AddOutOfDateDevices(8);
+    std::vector<std::future<DaxHandle>> opens;
+    for (sim::Device* device : devices)
+        opens.push_back(std::async(std::launch::async, [&, device] { return TryOpen(*device); }));
+    for (size_t i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(i);
+        const DaxHandle handle = opens[i].get();
+        ASSERT_NE(handle, 0u);
+        EXPECT_EQ(vyrdaxFirmwareUpdateRequired(handle), 0);
+        EXPECT_EQ(devices[i]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 1u);
+        EXPECT_TRUE(Echoes(handle));
+    }
+}
+
+// Each waits while the one before flashes, and they run in the order in which they were asked for.
+TEST_F(Turns, ForcedUpdatesOfOtherDevicesWaitAndRunInTheOrderAsked) {
+    const auto devices = AddOutOfDateDevices(5);
+    std::vector<DaxHandle> handles;
+    for (sim::Device* device : devices) handles.push_back(OpenWithoutUpdate(*device));
+    // One that its host has closed: its open waits for its turn too.
+    ASSERT_EQ(vyrdaxClosePort(handles[2], nullptr), 1);
+    FirstPassHold hold;
+    const ThreadProgress texts([&](int index) {
+        if (index == 0) hold.Pass();
+    });
+    std::vector<std::future<int>> updates;
+    const auto force = [&](int index) {
+        updates.push_back(std::async(std::launch::async, [&, index] {
+            ThreadProgress::SetIndex(index);
+            return vyrdaxForceFirmwareUpdate(handles[index]);
+        }));
+    };
+    force(0);
+    hold.AwaitHeld();
+    bool each_waited = true;
+    for (int index = 1; index < 5 && each_waited; ++index) {
+        force(index);
+        each_waited = texts.AwaitWaiting(index);
+    }
+    hold.LetGo();
+    EXPECT_TRUE(each_waited);
+    for (auto& update : updates) EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(texts.RunOrder(), (std::vector{0, 1, 2, 3, 4}));
+}
+
+// A device that its host had closed is closed again after the update fails, whatever the step.
+TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
+    enum class Step { Refused, ClosedWhileWaiting, ImageCheck, NoBootloader };
+    const struct {
+        const char* name;
+        Step step;
+        std::string model;
+    } rows[] = {
+        {"refused by a search that stays", Step::Refused, "Mendo2"},
+        {"closed while it waits for its turn", Step::ClosedWhileWaiting, "Mendo2"},
+        {"an image that fails its check", Step::ImageCheck, "ZebVenn2"},
+        {"a device that does not enter its bootloader", Step::NoBootloader, "ZebVenn2"},
+    };
+    clock.SetPatience(2s);
+    for (const auto& [name, step, model] : rows) {
+        SCOPED_TRACE(name);
+        sim::Device& device = AddOutOfDate(model);
+        const DaxHandle handle = OpenWithoutUpdate(device);
+        ASSERT_EQ(vyrdaxClosePort(handle, nullptr), 1);
+        ASSERT_TRUE(Eventually([&] { return device.LinkCount() == 0; }));
+
+        FlasherFinderMutex_Finder search;
+        UpdateLinePlace ahead;
+        if (step == Step::Refused) {
+            ASSERT_TRUE(search.Lock());
+        }
+        if (step == Step::ClosedWhileWaiting) {
+            ASSERT_EQ(ahead.AwaitTurn({}), UpdateLinePlace::Result::Turn);
+        }
+        if (step == Step::ImageCheck) {
+            device.Get<sim::BootFaults>()->Inject(
+                sim::FaultPlan{.fault = sim::Fault::Malform,
+                               .chip = chip::kVenn2Zchip,
+                               .command = static_cast<uint32_t>(zeb::Code::CheckVersion)});
+        }
+        if (step == Step::NoBootloader) {
+            device.Get<sim::Application>()->On(
+                Command::EnterBootloader, [](const sim::Request& request) { request.from.device->Vanish(); });
+        }
+        const ThreadProgress texts;
+        auto update = std::async(std::launch::async, [&] {
+            ThreadProgress::SetIndex(1);
+            const int result = vyrdaxForceFirmwareUpdate(handle);
+            return std::pair(result, LastError(handle));
+        });
+        if (step == Step::ClosedWhileWaiting) {
+            ASSERT_TRUE(texts.AwaitWaiting(1));
+            auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
+            // At once, while the update ahead still holds the machine.
+            EXPECT_EQ(update.wait_for(20s), std::future_status::ready);
+            close.get();
+        }
+        const auto [result, error] = update.get();
+        ahead.Leave();
+        search.Unlock();
+
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(error, std::nullopt);
+        if (step != Step::NoBootloader) {
+            EXPECT_EQ(error, Error::BootloaderFailure);
+        }
+        EXPECT_EQ(vyrdaxEnableNetworkCom(handle, 1), 0);
+        EXPECT_TRUE(Eventually([&] { return device.LinkCount() == 0; }));
+        vyrdaxFreeObject(handle);
+    }
+}
+
 // A host program of its own in another process, which the test talks with through two pipes. Make it before
 // this process has threads: the other one starts its library itself.
 class OtherHost {
@@ -186,8 +370,13 @@ public:
     ~OtherHost() {
         close(out_);
         close(in_);
+        Kill();
+    }
+
+    void Kill() {
+        if (id_ == 0) return;
         kill(id_, SIGKILL);
-        waitpid(id_, nullptr, 0);
+        waitpid(std::exchange(id_, 0), nullptr, 0);
     }
 
     void Send(int32_t value) const {
@@ -209,9 +398,11 @@ private:
     int out_ = -1;
 };
 
-// What the other process tells: that it goes on, and that its open has begun to wait.
+// What the other process tells: that it goes on, that its open or update has begun to wait, and that its
+// update flashes.
 constexpr int32_t kGo = 1;
 constexpr int32_t kWaiting = 2;
+constexpr int32_t kFlashing = 3;
 
 // The start of the other host's part: it waits for the test to go on and starts a library of its own.
 std::vector<DaxDevice> StartAndFind(const OtherHost& test) {
@@ -250,9 +441,116 @@ protected:
         return handle;
     }
 
+    // Devices behind the bundle, which the other hosts find by their serial numbers.
+    std::vector<sim::Device*> AddOutOfDate(size_t count) {
+        std::vector<sim::Device*> devices;
+        for (size_t i = 0; i < count; ++i)
+            devices.push_back(&MarkOutOfDate(simulation->Add({.model = "Talmo3"})));
+        return devices;
+    }
+
     std::optional<FastClock> clock;
     std::optional<Simulation> simulation;
 };
+
+// The other host's part in the tests of turns: it finds the devices whose serial numbers the test sends, and
+// opens each with these options; null handles for those that it did not find or open.
+std::vector<DaxHandle> OpenSent(const OtherHost& test, size_t count, uint32_t options) {
+    const std::vector<DaxDevice> found = StartAndFind(test);
+    std::vector<DaxDevice> mine;
+    for (size_t i = 0; i < count; ++i) {
+        const auto serial = static_cast<uint32_t>(test.Receive());
+        const auto record = std::ranges::find(found, serial, &DaxDevice::serialNumber);
+        mine.push_back(record == found.end() ? DaxDevice{} : *record);
+    }
+    std::vector<std::future<DaxHandle>> opens;
+    for (DaxDevice& record : mine) {
+        opens.push_back(std::async(std::launch::async, [&record, options] {
+            DaxHandle handle = 0;
+            vyrdaxOpenDevice(&record, &handle, nullptr, 0, options, nullptr);
+            return handle;
+        }));
+    }
+    std::vector<DaxHandle> handles;
+    for (auto& open : opens) handles.push_back(open.get());
+    return handles;
+}
+
+void SendSerials(const OtherHost& other, const std::vector<sim::Device*>& devices) {
+    other.Send(kGo);
+    for (const sim::Device* device : devices) other.Send(static_cast<int32_t>(device->SerialNumber()));
+}
+
+// Sends kWaiting once when an update of the other host waits for its turn, and kFlashing once, after which
+// it stays, when one flashes.
+void ReportTurns(const OtherHost& test, bool stay_when_flashing) {
+    static const OtherHost* reported = nullptr;
+    static bool stays = false;
+    reported = &test;
+    stays = stay_when_flashing;
+    vyrdaxSetReflashCallback([](const DaxChar16* wide, int32_t) {
+        static bool waited = false;
+        static bool flashed = false;
+        const bool waiting = WStringToUtf8(wide) == kWaitText;
+        if (waiting && !std::exchange(waited, true)) reported->Send(kWaiting);
+        if (!waiting && !std::exchange(flashed, true)) {
+            reported->Send(kFlashing);
+            while (stays) pause();
+        }
+    });
+}
+
+// This process's update holds the machine while the other host's forced update waits for its turn.
+TEST_F(InAnotherProcess, AForcedUpdateWaitsForTheOneOfAnotherProcess) {
+    const OtherHost other([](const OtherHost& test) {
+        FastClock fast(60s);
+        fast.SetShortestTimeout(1500ms);
+        const DaxHandle handle = OpenSent(test, 1, DAX_OPEN_NO_FIRMWARE_UPDATE).at(0);
+        test.Send(handle != 0);
+        test.Receive();
+        ReportTurns(test, /*stay_when_flashing=*/false);
+        test.Send(vyrdaxForceFirmwareUpdate(handle));
+    });
+    Start();
+    clock->SetPatience(60s);
+    const auto devices = AddOutOfDate(1);
+    const DaxHandle first = OpenFirst();
+    SendSerials(other, devices);
+    ASSERT_EQ(other.Receive(), 1);
+    HeldUpdate update(first, /*close=*/false);
+    other.Send(kGo);
+    EXPECT_EQ(other.Receive(), kWaiting);
+    EXPECT_EQ(update.End(), 1);
+    EXPECT_EQ(other.Receive(), kFlashing);
+    EXPECT_EQ(other.Receive(), 1);
+}
+
+// The other host is killed while its update flashes: this one's goes on at once, long before the bound.
+TEST_F(InAnotherProcess, AnUpdateGoesOnWhenTheProcessWhoseUpdateItWaitsForIsKilled) {
+    OtherHost other([](const OtherHost& test) {
+        const FastClock fast;
+        const DaxHandle handle = OpenSent(test, 1, DAX_OPEN_NO_FIRMWARE_UPDATE).at(0);
+        ReportTurns(test, /*stay_when_flashing=*/true);
+        vyrdaxForceFirmwareUpdate(handle);
+    });
+    Start();
+    clock->SetPatience(kLongestUpdate);
+    const auto devices = AddOutOfDate(1);
+    const DaxHandle handle = OpenFirst();
+    SendSerials(other, {devices[0]});
+    ASSERT_EQ(other.Receive(), kFlashing);
+
+    const ThreadProgress texts;
+    auto update = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(1);
+        return vyrdaxForceFirmwareUpdate(handle);
+    });
+    const bool waited = texts.AwaitWaiting(1);
+    other.Kill();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(update.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(update.get(), 1);
+}
 
 INSTANTIATE_TEST_SUITE_P(Update, InAnotherProcess, testing::Bool(), CaseName);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,20 @@ inline void OnProgress(std::function<void()> action) {
     vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
 }
 
+inline constexpr uint32_t kOldVersion = 0x0102;
+
+// Has these chips of the device, or else all, run an old version.
+inline sim::Device& MarkOutOfDate(sim::Device& device, const std::vector<ChipId>& chips = {}) {
+    const auto versions = device.Get<sim::Versions>();
+    for (const ChipId chip : chips) versions->Set(chip, kOldVersion);
+    if (chips.empty()) {
+        for (auto& chip : versions->chips) chip.version = kOldVersion;
+    }
+    return device;
+}
+
 class UpdateTest : public ApiTest {
 protected:
-    static constexpr uint32_t kOldVersion = 0x0102;
-
     void SetUp() override {
         ApiTest::SetUp();
         progress = {};
@@ -74,13 +85,7 @@ protected:
     // Attaches a device on which these chips, or else all, run an old version.
     sim::Device& AddOutOfDate(const std::string& model, const std::vector<ChipId>& chips = {},
                               const std::string& link = "service") {
-        sim::Device& device = simulation.Add({.model = model, .link = link});
-        const auto versions = device.Get<sim::Versions>();
-        for (const ChipId chip : chips) versions->Set(chip, kOldVersion);
-        if (chips.empty()) {
-            for (auto& chip : versions->chips) chip.version = kOldVersion;
-        }
-        return device;
+        return MarkOutOfDate(simulation.Add({.model = model, .link = link}), chips);
     }
 
     DaxDevice RecordOf(const sim::Device& device) const {
@@ -107,7 +112,10 @@ protected:
     static inline Progress progress;
 
 private:
+    // Updates of several devices may report at once.
     static void Note(const DaxChar16* wide_text, int32_t percent) {
+        static std::mutex mutex;
+        const std::lock_guard lock(mutex);
         std::string text = WStringToUtf8(wide_text);
         if (progress.texts.empty() || progress.texts.back() != text)
             progress.texts.push_back(std::move(text));

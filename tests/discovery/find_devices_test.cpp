@@ -31,7 +31,7 @@ TEST(FindDevices, FiltersByTypeBeforeItLimits) {
     EXPECT_THAT(Serials(FindDevicesOfOneType(DeviceType::ZebOrla, 1)), ElementsAre("K70001"));
     EXPECT_THAT(FindDevices({DeviceType::Mendo2, DeviceType::Tovel}), IsEmpty());
     for (const auto& [capacity, count] : {std::pair{-1, 0}, {0, 0}, {2, 2}, {INT32_MAX, 3}}) {
-        EXPECT_THAT(FindDevicesLimited({}, capacity), SizeIs(count));
+        EXPECT_THAT(FindDevicesLimited({}, capacity).value(), SizeIs(count));
     }
 }
 

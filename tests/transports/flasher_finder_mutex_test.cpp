@@ -12,6 +12,7 @@ namespace vyrdax {
 namespace {
 
 using Counts = FlasherFinderMutex::Counts;
+using Entry = FlasherFinderMutex::Entry;
 
 Counts PublishedCounts() {
     SharedMemoryBlock block;
@@ -52,9 +53,14 @@ TEST(FlasherFinderMutex, SearchesShareAndAFlasherExcludesEveryoneElse) {
     const Duration slept = impatient.Slept();
     ASSERT_TRUE(flasher.Lock());
     EXPECT_FALSE(Elsewhere(LockElsewhere));
-    EXPECT_FALSE(Elsewhere([](FlasherFinderMutex_Finder& opening) { return opening.LockForOpen(0ms); }));
     EXPECT_FALSE(FlasherFinderMutex_Flasher().Lock());
     EXPECT_EQ(impatient.Slept(), slept);
+    EXPECT_EQ(FlasherFinderMutex_Finder().Search(), Entry::Entered);
+    EXPECT_TRUE(
+        Elsewhere([](FlasherFinderMutex_Finder& search) { return search.Search() == Entry::Refused; }));
+    // An open waits for a flasher outside the line of updates, within its bound.
+    EXPECT_TRUE(Elsewhere(
+        [](FlasherFinderMutex_Finder& opening) { return opening.LockForOpen() == Entry::Refused; }));
     EXPECT_EQ(PublishedCounts(), (Counts{1, 0}));
     EXPECT_TRUE(flasher.Unlock());
     EXPECT_TRUE(Elsewhere(LockElsewhere));
@@ -68,13 +74,13 @@ TEST(FlasherFinderMutex, AThreadIsNotKeptOutByWhatItHoldsButAnOpenIsByItsOwnUpda
     {
         FlasherFinderMutex_Finder opening;
         FlasherFinderMutex_Flasher flasher;
-        ASSERT_TRUE(opening.LockForOpen(0ms));
+        ASSERT_EQ(opening.LockForOpen(), Entry::Entered);
         EXPECT_TRUE(flasher.Lock());
         EXPECT_EQ(impatient.Slept(), Duration(0));
         FlasherFinderMutex_Finder search;
         EXPECT_TRUE(search.Lock());
         EXPECT_EQ(PublishedCounts(), (Counts{1, 2}));
-        EXPECT_FALSE(FlasherFinderMutex_Finder().LockForOpen(10s));
+        EXPECT_EQ(FlasherFinderMutex_Finder().LockForOpen(), Entry::Refused);
         EXPECT_EQ(impatient.Slept(), Duration(0));
     }
     // What the thread held went with the objects, so another process's flasher keeps it out.
@@ -104,7 +110,7 @@ TEST(FlasherFinderMutex, AnOpenWaitsForTheFlasherToLeave) {
     } clock(updater);
     Clock* previous = ReplaceClock(&clock);
     FlasherFinderMutex_Finder opening;
-    EXPECT_TRUE(opening.LockForOpen(600s));
+    EXPECT_EQ(opening.LockForOpen(), Entry::Entered);
     ReplaceClock(previous);
     EXPECT_EQ(clock.sleeps, 1);
     EXPECT_EQ(PublishedCounts(), (Counts{0, 1}));
@@ -139,7 +145,8 @@ void ExpectDeathToFreeTheLock() {
     EXPECT_TRUE(survivor.Lock());
 }
 
-// A holder that never lets go of the block, as a forked child can keep a dead parent's, costs a bounded wait.
+// A holder that never lets go of the block, as a forked child can keep a dead parent's, costs a bounded wait,
+// and a search or an open then fails rather than finds nothing.
 TEST(FlasherFinderMutex, ABlockThatStaysLockedFailsTheLockInsteadOfHangingIt) {
     const test::FastClock impatient(10ms);
     std::promise<void> held;
@@ -151,11 +158,13 @@ TEST(FlasherFinderMutex, ABlockThatStaysLockedFailsTheLockInsteadOfHangingIt) {
         release.get_future().wait();
     });
     held.get_future().wait();
-    auto locked = std::async(std::launch::async, [] { return FlasherFinderMutex_Finder().Lock(); });
+    auto locked = std::async(std::launch::async, [] {
+        return std::pair(FlasherFinderMutex_Finder().Search(), FlasherFinderMutex_Finder().LockForOpen());
+    });
     const bool ended = locked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     release.set_value();
     EXPECT_TRUE(ended) << "the lock waits for ever for the block";
-    EXPECT_FALSE(locked.get());
+    EXPECT_EQ(locked.get(), std::pair(Entry::Unavailable, Entry::Unavailable));
 }
 
 TEST(FlasherFinderMutex, AKilledHolderBlocksNobody) {

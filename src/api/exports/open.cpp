@@ -55,11 +55,12 @@ int OpenShortRecord(const DaxDeviceShort* record, DaxHandle* handle, Operation o
     return OpenRecord(record ? &widened : nullptr, handle, operation, arguments...);
 }
 
-// The search of an open, which first waits for an update under way to end. Nothing when it cannot.
+// The search of an open, which first waits in the line of updates for those ahead of it to end. Nothing
+// when it cannot.
 template <typename Search>
 auto FindForOpen(Search&& search) -> decltype(search()) {
     FlasherFinderMutex_Finder searching;
-    if (!searching.LockForOpen(kOpenWaitForUpdate)) return {};
+    if (searching.LockForOpen() != FlasherFinderMutex::Entry::Entered) return {};
     return search();
 }
 
@@ -121,7 +122,9 @@ int vyrdaxOpenPortEx(uint32_t port, uint32_t, uint32_t driver_type, uint32_t opt
                                   .auto_update = auto_update != 0,
                                   .network_timeouts = TimeoutTable(network_timeouts)};
     return ReplaceObject(handle, [&](IDaxBaseFactory& factory) -> std::unique_ptr<IDaxBase> {
-        auto records = FindForOpen([] { return FindDevicesLimited({}, DAX_MAX_DEVICES); });
+        auto records = FindForOpen([] {
+                           return FindDevicesLimited({}, DAX_MAX_DEVICES);
+                       }).value_or(std::vector<DaxDevice>());
         const auto found = std::ranges::find(records, port, &DaxDevice::portHandle);
         if (found == records.end()) return nullptr;
 

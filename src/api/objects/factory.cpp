@@ -10,7 +10,7 @@
 namespace vyrdax {
 namespace {
 
-std::vector<DaxDevice> FindAtMost(const TypeSet& types, size_t capacity) {
+std::optional<std::vector<DaxDevice>> FindAtMost(const TypeSet& types, size_t capacity) {
     return FindDevicesLimited(types, static_cast<int32_t>(std::min(capacity, kMaxDevices)));
 }
 
@@ -28,15 +28,17 @@ std::optional<size_t> CTopLevelDaxBaseFactory::Find(const TypeSet& types, std::s
 
 std::optional<size_t> CTopLevelDaxBaseFactory::FindEx(const TypeSet& types, std::span<DaxDevice> records) {
     const auto found = FindAtMost(types, records.size());
-    std::ranges::copy(found, records.begin());
-    return found.size();
+    if (!found) return std::nullopt;
+    std::ranges::copy(*found, records.begin());
+    return found->size();
 }
 
 std::optional<size_t> CTopLevelDaxBaseFactory::FindShort(const TypeSet& types,
                                                          std::span<DaxDeviceShort> records) {
     const auto found = FindAtMost(types, records.size());
-    std::ranges::transform(found, records.begin(), ShortenRecord);
-    return found.size();
+    if (!found) return std::nullopt;
+    std::ranges::transform(*found, records.begin(), ShortenRecord);
+    return found->size();
 }
 
 std::unique_ptr<IDaxBase> CTopLevelDaxBaseFactory::Create(const DaxDevice* record) {

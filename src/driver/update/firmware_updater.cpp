@@ -10,6 +10,7 @@
 #include "firmware/update_options.h"
 #include "platform/text/serial_number.h"
 #include "transports/flasher_finder_mutex.h"
+#include "transports/update_line.h"
 
 namespace vyrdax {
 
@@ -83,17 +84,40 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     const auto lock = driver_.LockConnection();
     // Also a close that came while this waited for an open or a close on another thread.
     if (turn.ClosedByHost()) return driver_.Fail(Error::BootloaderFailure);
-    if (!driver_.IsConnected() && !driver_.OpenDevice()) return false;
+    UpdateLinePlace place;
+    const bool was_closed = !driver_.IsConnected();
+    // A closed device is opened in its turn: its search would find nothing while another update flashes.
+    if (was_closed && (!AwaitMachineTurn(place, turn) || !driver_.OpenDevice())) return false;
+    if (UpdateConnected(turn, place, force, std::move(chips), images, status)) return true;
+    // A device that its host had closed is not left open by an update that fails, at whatever step.
+    if (was_closed && driver_.IsConnected()) driver_.CloseDevice();
+    return false;
+}
 
+bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
+    const auto waited = place.AwaitTurn(
+        {.ended = [&] { return turn.ClosedByHost(); },
+         .waiting =
+             [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }});
+    return waited == UpdateLinePlace::Result::Turn || driver_.Fail(Error::BootloaderFailure);
+}
+
+bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force,
+                                      ChipUpdateMap chips, const ChipImagePaths& images,
+                                      FlashStatusCallback status) {
     if (chips.empty()) chips = CheckChips(/*refresh=*/false);
     if (force || GetFirmwareUpdateOptions().force) {
         for (auto& [id, needed] : chips) needed = true;
     }
     if (std::ranges::none_of(chips, &ChipUpdateMap::value_type::second)) return true;
 
+    // The turn on the machine comes first, unless the open took it: an update of another device, in this
+    // process or another, runs to its end before this one asks anything of its device.
+    if (!AwaitMachineTurn(place, turn)) return false;
     // Held from before the device is asked to enter its bootloader until it runs with traffic as before, so
-    // that no search or open of another thread or process meets it on the way. Tried once, since no search
-    // or open on the machine can start while a flasher waits; a failure touches nothing.
+    // that no search or open of another thread or process meets it on the way. Tried once, since the line
+    // keeps other updates off and no search on the machine can start while a flasher waits; a failure
+    // touches nothing. Given back before the place, so that the next in line finds it free.
     FlasherFinderMutex_Flasher flashing;
     if (!flashing.Lock()) return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();

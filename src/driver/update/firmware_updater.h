@@ -20,6 +20,7 @@ namespace vyrdax {
 class cvyrDravik;
 class DevicePort;
 class FlasherFinderMutex_Flasher;
+class UpdateLinePlace;
 
 enum class VariantResult : uint32_t {
     Failed = DAX_VARIANT_FAILED,
@@ -48,10 +49,13 @@ public:
     // Connects if need be, flashes the chips that `chips` marks and connects again, with traffic as it was.
     // An empty `chips` stands for those that are out of date, and an empty `images` for the library's own.
     // `force`, or the option ForceFirmwareUpdate, marks every entry. True also when nothing is marked.
-    // A failure is queued and, once a bootloader has been entered, leaves the driver closed. It waits for the
-    // update before it. It fails with BootloaderFailure, touching nothing, when called from an update of this
-    // driver on the same thread, and when the host asks for a close (ClosePort) before the bootloader is
-    // entered, also while it waits; a close after that leaves the driver closed when the flashing ends.
+    // A failure is queued and, once a bootloader has been entered, leaves the driver closed; a driver that
+    // was closed when it was called is closed again after any failure. It waits for the update of this
+    // driver before it, and then for its turn in the machine's line of updates (update_line.h). It fails with
+    // BootloaderFailure, touching nothing, when called from an update of this driver on the same thread, when
+    // the host asks for a close (ClosePort) before the bootloader is entered, also while it waits for either
+    // turn, and when the update ahead in the line outlasts kLongestUpdate; a close after that leaves the
+    // driver closed when the flashing ends.
     bool ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                              FlashStatusCallback status);
     bool UpdateFirmwareIfNeeded(bool force) { return ForceFirmwareUpdate(force, {}, {}, nullptr); }
@@ -77,6 +81,12 @@ private:
     std::optional<UpdateTurn> TakeTurn();
     bool RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                    FlashStatusCallback status);
+    // Waits for the update's turn in the machine's line, unless the place has it already. While it waits the
+    // handle is as busy as in an update, and a close or a free of the host's ends the wait.
+    bool AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn);
+    // RunUpdate once the driver is connected.
+    bool UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force, ChipUpdateMap chips,
+                         const ChipImagePaths& images, FlashStatusCallback status);
     bool FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
                            const ChipUpdateMap& chips, const ChipImagePaths& images,
                            FlashStatusCallback status);

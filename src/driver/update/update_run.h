@@ -30,6 +30,8 @@ public:
     std::optional<Error> Reconnect();
     // Has the bootloader repair and start whatever needs it, and waits for the device to be found again.
     std::optional<Error> Recover();
+    // Shows the text with the busy mark.
+    void Announce(std::string_view text) const;
 
 private:
     template <typename Work>
@@ -38,7 +40,6 @@ private:
                                                                    cvyrdaxDevice& transport);
     bool AwaitDevice() const;
     bool ClosedByHost() const { return turn_ && turn_->ClosedByHost(); }
-    void Announce(std::string_view text) const;
 
     cvyrDravik& driver_;
     const std::shared_ptr<DevicePort> port_;

@@ -27,6 +27,8 @@ enum class ForkStage : uint8_t {
     FpgaLibrary,         // the lock over a whole FPGA flash
     TimeZones,           // the list that is read once, under its lock
     FlasherFinderHolds,  // what the forking thread holds of the finder/flasher lock, which stays the parent's
+    UpdateLinePlaces,    // whether the forking thread has a place in the line of updates, which stays the
+                         // parent's
     // Held.
     FirmwareBundle,
     PacketCapture,
