@@ -120,6 +120,7 @@ bool CISO15765_2::Transmit(ByteView data, Milliseconds timeout) {
     }
 
     transmit_rest_.assign(data.begin() + kFirstFrameData, data.end());
+    flow_control_deadline_.reset();  // set below; none of an earlier message may stand meanwhile
     send_state_ = SendState::AwaitingFlowControl;
     SendFrame(FirstFrame(data.size(), data));
     receive_thread_->Resume();
