@@ -3,15 +3,14 @@
 // settings, parameters, command and the ways into an update. The input's first byte picks which, the next the
 // number of operations, those bytes the operations, and the rest is the nodes' answers.
 //
-// The channel's loops run on threads of their own, and a wait lasts until the line is quiet (SettlingClock).
-// An engine that kept going would outlast libFuzzer's time-out, or its bound of requests.
+// The channel's loops run on threads of their own, which a clock moved by sleeps cannot serve: for them real
+// time passes, and no wait is longer than a few milliseconds. An engine that kept going would outlast
+// libFuzzer's time-out, or its bound of requests.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bootloaders/can/can_downloader.h"
@@ -44,28 +43,13 @@ public:
         const std::lock_guard lock(mutex_);
         held_ = std::move(inbox_);
         inbox_.clear();
-        ++reads_;
         return true;
     }
     const std::vector<DaxMessage>& GetMessages() override { return held_; }
     void ClearMessages() override { held_.clear(); }
 
-    // While nothing waits to be read: how often a frame has come, so that the same count seen twice tells
-    // that none came in between. Nothing otherwise.
-    std::optional<uint64_t> QuietCount() {
-        const std::lock_guard lock(mutex_);
-        if (!inbox_.empty()) return std::nullopt;
-        return transmits_;
-    }
-    // How often the frames waiting were taken.
-    uint64_t ReadCount() {
-        const std::lock_guard lock(mutex_);
-        return reads_;
-    }
-
     bool Transmit(const DaxMessage& record) override {
         const std::lock_guard lock(mutex_);
-        ++transmits_;
         if (record.arbitrationId == kQueryId) return Announce(record), true;
         const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
         const iso15765::FrameBytes frame = iso15765::BytesOfFrame(record);
@@ -134,79 +118,6 @@ private:
     std::vector<DaxMessage> held_;
     Bytes request_;
     size_t expected_ = 0;
-    uint64_t transmits_ = 0;
-    uint64_t reads_ = 0;
-};
-
-// The channel's loops run on threads of their own, which a clock moved by sleeps cannot serve: for them real
-// time passes, and their rests are shortened, not skipped, so that they leave the harness's thread room to
-// run. A wait of the harness's thread lasts until the line is quiet: every open channel idle and nothing left
-// to read. Then nothing can answer it any more, and it ends at once. Frames that no loop takes within a
-// moment are for the thread itself, which has a millisecond to read them. A line that goes on moving without
-// falling quiet, or stands still with frames in hand, gives each wait a few milliseconds, as before.
-class SettlingClock final : public Clock {
-public:
-    static constexpr int kLoopSpeed = 20;
-
-    SettlingClock() : previous_(ReplaceClock(this)) {}
-    ~SettlingClock() override { ReplaceClock(previous_); }
-
-    void Sleep(Duration duration) override {
-        if (std::this_thread::get_id() == waiter_) return std::this_thread::yield();
-        Clock::Sleep(duration / kLoopSpeed);
-    }
-
-    Duration Limit(Duration timeout) override {
-        const Duration cap = std::min<Duration>(timeout, 5ms);
-        if (std::this_thread::get_id() != waiter_ || !pipe_) return cap;
-        return std::min(timeout, Settle().value_or(cap));
-    }
-
-    // The pipe of the nodes while the harness's thread runs an operation on them; null for none.
-    void Watch(TapePipe* pipe) { pipe_ = pipe; }
-
-private:
-    using RealTime = std::chrono::steady_clock;
-
-    std::optional<Duration> Settle() {
-        const auto give_up = RealTime::now() + 500ms;
-        auto stuck = RealTime::now() + 20ms;
-        std::optional<uint64_t> before = pipe_->QuietCount();
-        uint64_t reads = pipe_->ReadCount();
-        auto unread_since = RealTime::now();
-        for (;;) {
-            if (before && CISO15765_2::AllIdle() && pipe_->QuietCount() == before) return 0ms;
-            std::this_thread::yield();
-            const auto now = RealTime::now();
-            const std::optional<uint64_t> count = pipe_->QuietCount();
-            const uint64_t reads_now = pipe_->ReadCount();
-            if (count != before || reads_now != reads) {
-                stuck = now + 20ms;
-                unread_since = now;
-            } else if (!count && now - unread_since > 200us) {
-                return 1ms;
-            }
-            before = count;
-            reads = reads_now;
-            if (now > stuck || now > give_up) return std::nullopt;
-        }
-    }
-
-    const std::thread::id waiter_ = std::this_thread::get_id();
-    TapePipe* pipe_ = nullptr;
-    Clock* previous_;
-};
-
-// The clock of the input under way.
-SettlingClock* clock_in_force = nullptr;
-
-// Has the clock watch a pipe while it lives.
-class Watched {
-public:
-    explicit Watched(TapePipe& pipe) { clock_in_force->Watch(&pipe); }
-    ~Watched() { clock_in_force->Watch(nullptr); }
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
 };
 
 // The downloader owns its pipe; this one lends the harness's.
@@ -229,7 +140,6 @@ private:
 
 void RunCanChip(Tape& tape, ByteView operations) {
     TapePipe pipe(tape);
-    const Watched watched(pipe);
     const CCANBootloadableDevice node(kNode);
     auto transport = std::make_unique<CDravikMendoBootLoaderCANTransportLayer>(pipe, &node);
     // The request's message is the chip id and the command.
@@ -244,7 +154,7 @@ void RunCanChip(Tape& tape, ByteView operations) {
 // A node service's positive reply starts with the request's code + 10.
 class DownloaderRun {
 public:
-    explicit DownloaderRun(Tape& tape) : tape_(tape), pipe_(tape), watched_(pipe_) {
+    explicit DownloaderRun(Tape& tape) : tape_(tape), pipe_(tape) {
         downloader_.SetDevice([this](NetworkId) { return std::make_unique<LentPipe>(pipe_); });
         downloader_.SelectNode(tessel_);
     }
@@ -371,7 +281,6 @@ private:
 
     Tape& tape_;
     TapePipe pipe_;
-    const Watched watched_;
     QuietDialog dialog_;
     const CanNodeRecord tessel_ = {.can_id = kNode,
                                    .known_type = true,
@@ -385,6 +294,12 @@ void RunDownloader(Tape& tape, ByteView operations) {
     for (const uint8_t operation : operations) run.Step(operation);
 }
 
+class ChannelClock final : public Clock {
+public:
+    void Sleep(Duration) override { std::this_thread::yield(); }
+    Duration Limit(Duration timeout) override { return std::min<Duration>(timeout, 5ms); }
+};
+
 }  // namespace
 }  // namespace vyrdax::fuzz
 
@@ -392,8 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vyrdax;
     using namespace vyrdax::fuzz;
     PrepareSecrets();
-    SettlingClock clock;
-    clock_in_force = &clock;
+    static ChannelClock clock;
+    ReplaceClock(&clock);
     const TapeInput input = ReadTapeInput({data, size});
     Tape tape(input.answers);
     if (input.family % 2 == 0) {
@@ -401,5 +316,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         RunDownloader(tape, input.operations);
     }
+    ReplaceClock(nullptr);
     return 0;
 }

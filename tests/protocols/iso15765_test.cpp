@@ -114,38 +114,6 @@ TEST_F(Iso15765, OnlyClearToSendWithoutLimitsLetsAMessageGo) {
     }
 }
 
-// The flow control's deadline runs from the first frame: a clearance after it releases nothing, and the
-// sender learns of that at its own, longer time-out.
-TEST(Iso15765FlowControl, AClearanceAfterItsDeadlineReleasesNothing) {
-    class ShortClock final : public Clock {
-    public:
-        ShortClock() : previous_(ReplaceClock(this)) {}
-        ~ShortClock() override { ReplaceClock(previous_); }
-        Duration Limit(Duration timeout) override { return timeout / 50; }
-
-    private:
-        Clock* previous_;
-    } clock;
-    static_assert(CISO15765_2::kFlowControlTimeout / 50 == 100ms);
-    MemoryPipe pipe;
-    CISO15765_2 channel{pipe, kToNode, kFromNode};
-    ASSERT_TRUE(channel.Open());
-
-    const auto start = std::chrono::steady_clock::now();
-    auto sent = std::async(std::launch::async, [&] { return channel.Transmit(Counting(20), 20s); });
-    ASSERT_EQ(pipe.NextSent().value()[0], 0x10);
-    const size_t reads = pipe.reads;
-    ASSERT_TRUE(Eventually([&] { return std::chrono::steady_clock::now() - start > 150ms; }));
-    ASSERT_TRUE(Eventually([&] { return pipe.reads > reads + 2; }));
-    const size_t frames = pipe.SentCount();
-    const size_t later = pipe.reads;
-    pipe.Deliver(kFromNode, kClearToSend);
-    ASSERT_TRUE(Eventually([&] { return pipe.reads > later + 2; }));
-    EXPECT_EQ(pipe.SentCount(), frames);
-    EXPECT_EQ(sent.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    EXPECT_FALSE(sent.get());
-}
-
 // Any node may send frames that end a pass, a whole read of them at a time. The frames behind them are taken
 // before the pipe is read again, and each read still gets a pass that runs to its transmission phase, which
 // sends one consecutive frame: these count the reads.

@@ -1,8 +1,6 @@
 #include "protocols/iso15765/channel.h"
 
-#include <algorithm>
 #include <atomic>
-#include <vector>
 
 namespace vyrdax {
 namespace {
@@ -21,10 +19,6 @@ bool IsTimeToRest(std::atomic<uint32_t>& passes) {
 // Shared by all channels, as the rests only keep the loops from taking a whole core each.
 std::atomic<uint32_t> idle_receive_passes;
 std::atomic<uint32_t> idle_transmit_passes;
-
-// The open channels, for AllIdle.
-std::mutex open_channels_mutex;
-std::vector<const CISO15765_2*> open_channels;
 
 }  // namespace
 
@@ -53,18 +47,12 @@ bool CISO15765_2::Open() {
     }
     receive_thread_->Resume();
     transmit_thread_->Resume();
-    const std::lock_guard lock(open_channels_mutex);
-    if (std::ranges::find(open_channels, this) == open_channels.end()) open_channels.push_back(this);
     return true;
 }
 
 // Each loop uses the pipe only under its lock, after looking at its flag: once both locks have been taken
 // here, neither loop comes near the pipe again.
 void CISO15765_2::Close() {
-    {
-        const std::lock_guard lock(open_channels_mutex);
-        std::erase(open_channels, this);
-    }
     {
         const std::lock_guard lock(engine_mutex_);
         receiving_active_ = false;
@@ -90,20 +78,6 @@ bool CISO15765_2::IsOpen() const {
     return receiving_active_;
 }
 
-bool CISO15765_2::AllIdle() {
-    const std::lock_guard lock(open_channels_mutex);
-    return std::ranges::all_of(open_channels, [](const CISO15765_2* channel) { return channel->IsIdle(); });
-}
-
-// A frame moves from the pipe to received_frames_ and on within one pass, under the engine lock, and a queued
-// one stays in the queue until the pipe has taken it.
-bool CISO15765_2::IsIdle() const {
-    const std::lock_guard lock(engine_mutex_);
-    if (!received_frames_.empty() || pass_ended_early_ || send_state_ == SendState::Sending) return false;
-    const std::lock_guard queue_lock(transmit_queue_mutex_);
-    return transmit_queue_.empty();
-}
-
 bool CISO15765_2::Transmit(ByteView data, Milliseconds timeout) {
     if (data.size() > kMaxMessageLength) return false;
 
@@ -120,19 +94,12 @@ bool CISO15765_2::Transmit(ByteView data, Milliseconds timeout) {
     }
 
     transmit_rest_.assign(data.begin() + kFirstFrameData, data.end());
-    flow_control_deadline_.reset();  // set below; none of an earlier message may stand meanwhile
+    flow_control_deadline_.emplace(kFlowControlTimeout);
     send_state_ = SendState::AwaitingFlowControl;
     SendFrame(FirstFrame(data.size(), data));
     receive_thread_->Resume();
 
-    // Both deadlines are built without the lock, which the loops need: a test's clock may watch them work
-    // meanwhile. The flow control's runs from the first frame's hand-over; until it is set, none is overdue.
-    lock.unlock();
-    const Deadline flow_control_deadline(kFlowControlTimeout);
     const Deadline deadline(timeout);
-    lock.lock();
-    if (send_state_ == SendState::AwaitingFlowControl && last_message_ == number)
-        flow_control_deadline_ = flow_control_deadline;
     while (last_settled_ < number) {
         if (deadline.Expired()) {
             // Nothing of it may go out after the caller has given up on it.
@@ -147,9 +114,8 @@ bool CISO15765_2::Transmit(ByteView data, Milliseconds timeout) {
 
 bool CISO15765_2::Receive(Bytes& message, Milliseconds timeout) {
     receive_thread_->Resume();
-    // Before the lock, as in Transmit.
-    const Deadline deadline(timeout);
     std::unique_lock lock(engine_mutex_);
+    const Deadline deadline(timeout);
     while (!message_complete_) {
         if (deadline.Expired()) {
             AbandonReception();

@@ -46,11 +46,6 @@ public:
     // Returns once neither loop touches the pipe any more, and closes the pipe. Open may follow.
     void Close();
     bool IsOpen() const;
-    // True when no open channel of the process has a frame in hand: none queued to be sent, none read from
-    // the pipe and not yet taken, and no message between its clearance and its last frame. So once the pipe
-    // too has nothing to read, nothing moves on any of them until a caller or the peer acts. For a test whose
-    // clock must know when a wait can no longer be answered.
-    static bool AllIdle();
 
     // True once the whole message is in frames for the transmit loop; a single frame, also the empty one
     // [00 ...], does not wait. False at once for a message too long for a first frame and while another is in
@@ -103,7 +98,6 @@ private:
     void SendFrame(const iso15765::FrameBytes& bytes);
 
     void DropQueuedFrames();
-    bool IsIdle() const;
 
     IDravikPipe& pipe_;
 
@@ -129,7 +123,7 @@ private:
     std::optional<Deadline> flow_control_deadline_;
     uint8_t sequence_number_ = 0;
 
-    mutable std::mutex transmit_queue_mutex_;  // guards the two below, and is held while the pipe transmits
+    std::mutex transmit_queue_mutex_;  // guards the two below, and is held while the pipe transmits
     bool transmitting_active_ = false;
     std::deque<DaxMessage> transmit_queue_;
 
