@@ -10,7 +10,8 @@
 // sends its hardware time as well. Transmitted, the network id is the channel's, a protocol of 0 becomes the
 // network's and a CAN FD payload may be padded. The payload goes with the frame when the extra-data flag and
 // the pointer are both set, and is then header count × 256 + data count bytes, or data count bytes for CAN
-// FD.
+// FD, and at most 16,320 bytes: a record with a byte more, counted, is taken up to that length and refused
+// beyond it. A frame is written into exactly the room that it needs.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -26,6 +27,10 @@ namespace vyrdax {
 namespace {
 
 constexpr size_t kShortData = sizeof(DaxMessage::data);
+// The longest payload that a record carries, stated here rather than taken from the codec, so that a slip in
+// the codec's limit is seen as well as one in a test of it.
+constexpr size_t kLongestPayload = 16320;
+constexpr size_t kLongestCanFdPayload = UINT8_MAX;
 constexpr uint8_t kCanFdLengths[] = {12, 16, 20, 24, 32, 48, 64};
 
 struct Case {
@@ -162,6 +167,28 @@ void RequireCutsRefused(Direction direction, ByteView data, uint8_t pick) {
     refuse(data.size() - 1 - pick % data.size());
 }
 
+// The record with a byte more, and counts that promise it: taken while the payload stays within the longest
+// that a record carries, with that byte at its end, and refused beyond.
+void RequireLimitKept(ByteView frame, const Framing& framing, ByteView data, const DaxMessage& decoded,
+                      uint8_t extra) {
+    const bool can_fd = decoded.protocol == DAX_PROTOCOL_CAN_FD;
+    const size_t longer = LongPayload(decoded).size() + 1;
+    Bytes counted(data.begin(), data.end());
+    counted.push_back(extra);
+    const size_t counts = BodyStart(framing.direction) + kCountsAt;
+    // A CAN FD record keeps its header count for the identifier's bytes.
+    if (!can_fd) counted[counts] = static_cast<uint8_t>(longer >> 8);
+    counted[counts + 1] = static_cast<uint8_t>(longer);
+
+    const ByteView cut = Cut(Reframe(frame, framing, counted), Splitter(framing.direction, true));
+    DaxMessage taken;
+    const bool within = longer <= (can_fd ? kLongestCanFdPayload : kLongestPayload);
+    fuzz::Require(DecodeMessage(framing.direction, cut, taken) == within);
+    if (!within) return;
+    const ByteView payload = LongPayload(taken);
+    fuzz::Require(payload.size() == longer && payload.back() == extra);
+}
+
 // Every record that is cut short or has a byte more than its header says, or whose counts promise a long
 // payload of another length than the one that follows, or more than the eight data bytes.
 void RequireOnlyWhole(ByteView frame, const Framing& framing, ByteView data, const DaxMessage& decoded,
@@ -181,6 +208,7 @@ void RequireOnlyWhole(ByteView frame, const Framing& framing, ByteView data, con
     };
     const uint8_t header_count = data[counts];
     if (decoded.hasExtraData == 0) return promise(header_count, kShortData + 1);
+    RequireLimitKept(frame, framing, data, decoded, extra);
     const size_t carried = LongPayload(decoded).size();
     for (const size_t length : {carried - 1, carried + 1}) {
         // A CAN FD record keeps its header count for the identifier's bytes.
@@ -219,7 +247,7 @@ void Run(const Case& run) {
 
     const bool encodable = IsEncodable(record, default_protocol);
     if (carries_payload) {
-        fuzz::Require(encodable == (promised <= kMaxMessagePayload));
+        fuzz::Require(encodable == (promised <= kLongestPayload));
     } else if (record.dataLength > kShortData) {
         fuzz::Require(!encodable);  // the eight data bytes cannot hold it
     } else if (promised <= kShortData) {
@@ -233,12 +261,15 @@ void Run(const Case& run) {
         Bytes frame(kMaxFrameSize);
         const size_t size = EncodeTransmit(record, run.format, frame);
         fuzz::Require(size != 0 && size <= frame.size());
-        // One byte short: nothing is written.
-        Bytes short_room(size - 1, 0xA5);
-        fuzz::Require(EncodeTransmit(record, run.format, short_room) == 0);
-        fuzz::Require(std::ranges::count(short_room, 0xA5) == std::ssize(short_room));
-
         const ByteView sent = ByteView(frame).first(size);
+        // Exactly the room that the frame needs holds it; a byte less, and nothing is written.
+        Bytes room(size, 0xA5);
+        fuzz::Require(EncodeTransmit(record, run.format, room) == size && std::ranges::equal(room, sent));
+        room.pop_back();
+        std::ranges::fill(room, 0xA5);
+        fuzz::Require(EncodeTransmit(record, run.format, room) == 0);
+        fuzz::Require(std::ranges::count(room, 0xA5) == std::ssize(room));
+
         const ByteView data = Cut(sent, Splitter(Direction::ToDevice, false));
         const DaxMessage decoded = Decode(Direction::ToDevice, data);
         RequireSame(decoded, expected);
