@@ -97,10 +97,18 @@ bool cvyrobelFirmwareUpdateDialog::Close() {
     if (!shown_at_) return true;
     const Duration shown_for = Now() - *shown_at_;
     if (shown_for < kShortestShowing) SleepFor(kShortestShowing - shown_for);
-    shown_at_.reset();
-    if (on_terminal_) os::WriteStandardError("\n");
+    TakeDown();
     SleepFor(kPauseAfterClosing);
     return true;
+}
+
+void cvyrobelFirmwareUpdateDialog::CloseAtOnce() {
+    if (shown_at_) TakeDown();
+}
+
+void cvyrobelFirmwareUpdateDialog::TakeDown() {
+    shown_at_.reset();
+    if (on_terminal_) os::WriteStandardError("\n");
 }
 
 bool cvyrobelFirmwareUpdateDialog::SetText(std::string_view text) {
@@ -133,5 +141,15 @@ bool cvyrobelFirmwareUpdateDialog::SetTitle(int32_t percent) {
 UpdateDialog::UpdateDialog(IUpdateDialogBox* lent)
     : owned_(lent == nullptr ? std::make_unique<cvyrobelFirmwareUpdateDialog>() : nullptr),
       dialog_(lent == nullptr ? owned_.get() : lent) {}
+
+UpdateDialog::~UpdateDialog() = default;
+
+void UpdateDialog::CloseAtOnce() const {
+    if (owned_) {
+        owned_->CloseAtOnce();
+    } else {
+        dialog_->Close();
+    }
+}
 
 }  // namespace vyrdax
