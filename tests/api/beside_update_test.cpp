@@ -13,7 +13,6 @@
 
 #include "bootloaders/zeb/zeb_protocol.h"
 #include "firmware/display/update_dialog_box.h"
-#include "platform/log/text_log.h"
 #include "platform/options/options.h"
 #include "sim/application.h"
 #include "sim/bootloader/faults.h"
@@ -366,11 +365,7 @@ TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
         {"closed, with the library's display", false, false},
         {"freed, with the library's display", false, true},
     };
-    const std::filesystem::path log = Root() / "log";
-    WriteOptionValue("LogMinimumLevel", "info");
-    WriteOptionValue("LogOutputToFile", "true");
-    WriteOptionValue("LogOutputFilePath", log.string());
-    Logger::Instance().LoadConfiguration();
+    const std::filesystem::path log = LogToFile();
     static std::mutex mutex;
     static std::vector<std::pair<std::string, int32_t>> told;
     for (const auto& [name, callback, free] : rows) {
@@ -418,8 +413,7 @@ TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
         if (!free) vyrdaxFreeObject(handle);
     }
     vyrdaxSetReflashCallback(nullptr);
-    WriteOptionValue("LogOutputToFile", "false");
-    Logger::Instance().LoadConfiguration();
+    LogToFile(false);
 }
 
 // A host program of its own in another process, which the test talks with through two pipes. Make it before

@@ -12,7 +12,6 @@
 #include "catalogue/device_records.h"
 #include "driver/update/bootloader_services.h"
 #include "firmware/images/wil_versions.h"
-#include "platform/log/text_log.h"
 #include "platform/options/options.h"
 #include "sim/bootloader/flash.h"
 #include "sim/bootloader/image_transfer.h"
@@ -592,11 +591,7 @@ protected:
 TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto exit_during_update = [this] {
-        const std::filesystem::path log = Root() / "log";
-        WriteOptionValue("LogMinimumLevel", "info");
-        WriteOptionValue("LogOutputToFile", "true");
-        WriteOptionValue("LogOutputFilePath", log.string());
-        Logger::Instance().LoadConfiguration();
+        const std::filesystem::path log = LogToFile();
         vyrdaxSetReflashCallback(nullptr);
         const DaxHandle handle = Open();
         static auto* const ahead = new UpdateLinePlace;
