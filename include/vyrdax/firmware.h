@@ -95,9 +95,10 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * turns in the order in which they were asked for: forced ones, those within an open and variant switches
  * alike; an open asks for its update when, after its search and connect, it finds the firmware behind. An
  * update that meets another never fails for that: it waits for its turn, and no update asked for later goes
- * before it. While it waits, its progress callback is given "Waiting for another update to
- * end..." with a busy percentage, its handle's other calls behave as during an update, and a close or a free
- * of its handle ends the wait at once with error 107. It gives up with 107 only when the update at the head
+ * before it. While it waits, its progress callback is given "Waiting for another update to end..." with
+ * the busy percentage, -1, in one call (without a callback the library's display shows it), its handle's
+ * other calls behave as during an update, and a close or a free of its handle ends the wait at once with
+ * error 107. It gives up with 107 only when the update at the head
  * of the line holds the machine for longer than 30 minutes; each that comes to the head is allowed that anew,
  * so a long line fails nobody whose updates ahead each end in time. The library has no bound on an update as
  * a whole (each request to a bootloader has one, and an image takes as many requests as its blocks), so the

@@ -9,7 +9,8 @@
  *           leave none: a refusal by the device, an answer of the device that cannot be read, and arguments
  *           that the function's comment rules out, such as a buffer that is too small.
  * Pointers  Every pointer is required: a null one makes the call fail. Only a buffer of length 0, and a
- *           pointer called optional, may be null.
+ *           pointer called optional, may be null. A record, and each element of an array of records or
+ *           numbers, is aligned as its C type requires, as C itself does; the library does not check it.
  * Outputs   A call that fails for its handle naming no live object, or for a null pointer, writes nothing,
  *           whatever the function's comment says an output holds after a failure. Two things are written all
  *           the same: for such a handle the status of vyrdaxGetPhyFwVersion and vyrdaxFlashPhyFirmware

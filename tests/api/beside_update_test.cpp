@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "bootloaders/zeb/zeb_protocol.h"
+#include "firmware/display/update_dialog_box.h"
 #include "platform/options/options.h"
 #include "sim/application.h"
 #include "sim/bootloader/faults.h"
@@ -19,6 +20,7 @@
 #include "sim/environment.h"
 #include "tests/api/update_fixture.h"
 #include "tests/support/other_process.h"
+#include "tests/support/test_paths.h"
 #include "transports/update_line.h"
 
 namespace vyrdax::test {
@@ -39,15 +41,21 @@ public:
         on_first_sleep_ = std::move(on_first_sleep);
         watched_ = std::thread::id();
         slept_ = false;
+        longest_ = Duration();
         inner_ = ReplaceClock(this);
     }
     void Stop() { ReplaceClock(inner_); }
     void WatchThisThread() { watched_ = std::this_thread::get_id(); }
+    // The longest sleep that the watched thread has asked for since Start.
+    Duration Longest() const { return longest_; }
 
     TimePoint Now() override { return Inner().Now(); }
     Duration Limit(Duration timeout) override { return Inner().Limit(timeout); }
     void Sleep(Duration duration) override {
-        if (std::this_thread::get_id() == watched_.load() && !slept_.exchange(true)) on_first_sleep_();
+        if (std::this_thread::get_id() == watched_.load()) {
+            longest_ = std::max<Duration>(longest_, duration);
+            if (!slept_.exchange(true) && on_first_sleep_) on_first_sleep_();
+        }
         Inner().Sleep(duration);
     }
 
@@ -60,6 +68,7 @@ private:
     std::function<void()> on_first_sleep_;
     std::atomic<std::thread::id> watched_;
     std::atomic<bool> slept_ = false;
+    std::atomic<Duration> longest_{};
     std::atomic<Clock*> inner_ = nullptr;
 };
 
@@ -341,6 +350,70 @@ TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
         EXPECT_TRUE(Eventually([&] { return device.LinkCount() == 0; }));
         vyrdaxFreeObject(handle);
     }
+}
+
+// A close or a free ends an update's wait for its turn at once, with or without a progress callback: the
+// library's own display, which shows the wait without one, keeps none of the pauses between an update's steps
+// there. With a callback, the wait is told in one call, with the busy percentage.
+TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
+    const struct {
+        const char* name;
+        bool callback;
+        bool free;
+    } rows[] = {
+        {"closed, with a callback", true, false},
+        {"closed, with the library's display", false, false},
+        {"freed, with the library's display", false, true},
+    };
+    const std::filesystem::path log = LogToFile();
+    static std::mutex mutex;
+    static std::vector<std::pair<std::string, int32_t>> told;
+    for (const auto& [name, callback, free] : rows) {
+        SCOPED_TRACE(name);
+        told.clear();
+        const DaxReflashCallback note = [](const DaxChar16* text, int32_t percent) {
+            const std::lock_guard lock(mutex);
+            told.emplace_back(WStringToUtf8(text), percent);
+        };
+        vyrdaxSetReflashCallback(callback ? note : nullptr);
+        const DaxHandle handle = OpenWithoutUpdate(AddOutOfDate("Talmo3"));
+        UpdateLinePlace ahead;
+        ASSERT_EQ(ahead.AwaitTurn({}), UpdateLinePlace::Result::Turn);
+        WriteFile(log, "");
+
+        SleepWatch::Get().Start(nullptr);
+        auto update = std::async(std::launch::async, [&] {
+            SleepWatch::Get().WatchThisThread();
+            const int result = vyrdaxForceFirmwareUpdate(handle);
+            return std::pair(result, LastError(handle));
+        });
+        ASSERT_TRUE(Eventually([&] {
+            const std::lock_guard lock(mutex);
+            return ReadFile(log).find(kWaitText) != std::string::npos ||
+                   std::ranges::count(told, kWaitText, &std::pair<std::string, int32_t>::first) != 0;
+        }));
+        auto ending = std::async(std::launch::async, [&] {
+            if (free) return vyrdaxFreeObject(handle);
+            vyrdaxClosePort(handle, nullptr);
+        });
+        // Ready while the update ahead still holds the machine.
+        EXPECT_EQ(update.wait_for(20s), std::future_status::ready);
+        ending.get();
+        const auto [result, error] = update.get();
+        SleepWatch::Get().Stop();
+        ahead.Leave();
+
+        EXPECT_EQ(result, 0);
+        // A freed handle has no last error to read.
+        EXPECT_EQ(error, free ? std::nullopt : std::optional(Error::BootloaderFailure));
+        EXPECT_LT(SleepWatch::Get().Longest(), 300ms);
+        if (callback) {
+            EXPECT_THAT(told, testing::ElementsAre(std::pair(std::string(kWaitText), kProgressBusy)));
+        }
+        if (!free) vyrdaxFreeObject(handle);
+    }
+    vyrdaxSetReflashCallback(nullptr);
+    LogToFile(false);
 }
 
 // A host program of its own in another process, which the test talks with through two pipes. Make it before

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/log/text_log.h"
+#include "platform/options/options.h"
 #include "platform/text/encoding.h"
 #include "sim/topics/versions.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/test_paths.h"
 #include "transports/flasher_finder_mutex.h"
 
 namespace vyrdax::test {
@@ -53,6 +57,17 @@ inline void OnProgress(std::function<void()> action) {
     static std::function<void()> on_progress;
     on_progress = std::move(action);
     vyrdaxSetReflashCallback([](const DaxChar16*, int32_t) { on_progress(); });
+}
+
+// Has the text log, where the library's own display writes without a terminal, go to this test's file
+// "log", which it returns; with `false`, the log goes there no more.
+inline std::filesystem::path LogToFile(bool on = true) {
+    const std::filesystem::path log = Root() / "log";
+    WriteOptionValue("LogMinimumLevel", "info");
+    WriteOptionValue("LogOutputToFile", on ? "true" : "false");
+    WriteOptionValue("LogOutputFilePath", log.string());
+    Logger::Instance().LoadConfiguration();
+    return log;
 }
 
 inline constexpr uint32_t kOldVersion = 0x0102;

@@ -1,7 +1,10 @@
 // When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
 // family as the devices.
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <optional>
+#include <thread>
 
 #include "api/handle_registry.h"
 #include "bootloaders/chip/mendo_protocol.h"
@@ -19,6 +22,7 @@
 #include "tests/support/network_namespace.h"
 #include "tests/support/test_paths.h"
 #include "tools/firmware/development_images.h"
+#include "transports/update_line.h"
 
 namespace vyrdax::test {
 namespace {
@@ -573,6 +577,39 @@ TEST_F(Update, OneAskedForFromTheProgressCallbackOfAnotherIsRefusedAtOnce) {
     EXPECT_EQ(nested_error, Error::BootloaderFailure);
     EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
     EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 1u);
+}
+
+// A host's main returns while a thread of its is inside a forced update, which shows its steps on the
+// library's own display: nothing that the update still uses is destroyed beside it. The update waits in the
+// line until the process's objects would have been destroyed, and then runs to its end.
+// Not an UpdateTest, whose checks at the end would look in this process for what the other one made.
+class HostExit : public ApiTest {
+protected:
+    HostExit() { clock.SetShortestTimeout(1500ms); }
+};
+
+TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto exit_during_update = [this] {
+        const std::filesystem::path log = LogToFile();
+        vyrdaxSetReflashCallback(nullptr);
+        const DaxHandle handle = Open();
+        static auto* const ahead = new UpdateLinePlace;
+        static std::atomic<int> result = -1;
+        if (ahead->AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
+        // Made before the update makes the objects of its display, so it runs after they would be destroyed.
+        std::atexit([] {
+            ahead->Leave();
+            const bool ended = Eventually([] { return result != -1; });
+            std::filesystem::remove_all(Root());
+            if (!ended || result != 1) std::_Exit(3);
+        });
+        std::thread([handle] { result = vyrdaxForceFirmwareUpdate(handle); }).detach();
+        const bool waits =
+            Eventually([&] { return ReadFile(log).find("Waiting for another") != std::string::npos; });
+        std::exit(waits ? 0 : 4);
+    };
+    EXPECT_EXIT(exit_during_update(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UpdateTest, AnUnansweredConnectIsRecoveredTwiceAtMostAndOnlyWhereAllowed) {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <thread>
 
 #include "ethernet/address/address_text.h"
 #include "ethernet/address/mac_vendor_lookup.h"
 #include "ethernet/text/protocol_names.h"
 #include "ethernet/text/tag_text.h"
 #include "tests/ethernet/untrusted_input.h"
+#include "tests/support/eventually.h"
 #include "tests/support/test_paths.h"
 
 namespace vyrdax {
@@ -175,6 +180,39 @@ TEST(MACVendorLookup, NamesVendorsOnceTheListIsLoaded) {
     EXPECT_TRUE(lookup.IsLoaded());
     EXPECT_FALSE(lookup.FindVendor(ParseMac("00:11:22:30:00:00")));
     unsetenv("OSTV3_EXE_DIR");
+}
+
+// The process's one lookup outlives the exit of the host's process, for a thread of the host's may still
+// ask for a vendor meanwhile.
+TEST(MACVendorLookupDeathTest, TheProcessWideOneStillAnswersWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto exit_while_looking_up = [] {
+        setenv("OSTV3_EXE_DIR", test::Root().c_str(), 1);
+        test::WriteFile(test::Root() / "manuf", "00:1A:2B\tAcme Corporation\n");
+        static std::atomic<bool> exiting = false;
+        static std::atomic<bool> answered = false;
+        static std::atomic<bool> named = false;
+        // Made before the lookup, so it runs after the lookup would be destroyed.
+        std::atexit([] {
+            exiting = true;
+            const bool in_time = test::Eventually([] { return answered.load(); });
+            std::filesystem::remove_all(test::Root());
+            if (!in_time || !named) std::_Exit(3);
+        });
+        MACVendorLookup& lookup = MACVendorLookup::GetInstance();
+        lookup.StartLoading();
+        std::thread([&lookup] {
+            for (;;) {
+                const bool after = exiting;
+                named = lookup.GetVendorText(ParseMac("00:1A:2B:3C:4D:5E")).text == "Acme_3C:4D:5E";
+                if (after) break;
+            }
+            answered = true;
+        }).detach();
+        while (!lookup.IsLoaded()) std::this_thread::yield();
+        std::exit(0);
+    };
+    EXPECT_EXIT(exit_while_looking_up(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

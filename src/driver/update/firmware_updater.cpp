@@ -95,10 +95,9 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
 }
 
 bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
-    const auto waited = place.AwaitTurn(
-        {.ended = [&] { return turn.ClosedByHost(); },
-         .waiting =
-             [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }});
+    const auto waited =
+        place.AwaitTurn({.ended = [&] { return turn.ClosedByHost(); },
+                         .waiting = [&] { UpdateRun(driver_, progress_, &turn).AnnounceWait(); }});
     return waited == UpdateLinePlace::Result::Turn || driver_.Fail(Error::BootloaderFailure);
 }
 

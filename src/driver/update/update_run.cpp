@@ -1,7 +1,6 @@
 #include "driver/update/update_run.h"
 
 #include "discovery/find_devices.h"
-#include "firmware/display/callback_dialog.h"
 #include "firmware/images/image_facts.h"
 #include "transports/flasher_finder_mutex.h"
 
@@ -119,8 +118,18 @@ bool UpdateRun::AwaitDevice() const {
 
 void UpdateRun::Announce(std::string_view text) const {
     dialog_->Show();
+    // The host is told the text with the busy mark, not first with the percentage that stood before it.
+    if (callback_dialog_) {
+        callback_dialog_->SetTextAndProgress(text, kProgressBusy);
+        return;
+    }
     dialog_->SetText(text);
     dialog_->SetProgress(kProgressBusy);
+}
+
+void UpdateRun::AnnounceWait() const {
+    Announce("Waiting for another update to end...");
+    dialog_.CloseAtOnce();
 }
 
 }  // namespace vyrdax

@@ -7,6 +7,7 @@
 
 #include "driver/update/bootloader_services.h"
 #include "driver/update/update_turns.h"
+#include "firmware/display/callback_dialog.h"
 #include "firmware/display/update_dialog_box.h"
 
 namespace vyrdax {
@@ -32,6 +33,9 @@ public:
     std::optional<Error> Recover();
     // Shows the text with the busy mark.
     void Announce(std::string_view text) const;
+    // Shows that the update waits for its turn, and takes the library's own display down again at once: its
+    // pauses belong to the steps of an update that runs, and a close must not wait for them here.
+    void AnnounceWait() const;
 
 private:
     template <typename Work>
@@ -45,7 +49,7 @@ private:
     const std::shared_ptr<DevicePort> port_;
     BootloaderHost host_;
     CDravik3GBootloaderExceptionHandlerHelper exception_sink_;
-    const std::unique_ptr<IUpdateDialogBox> callback_dialog_;
+    const std::unique_ptr<CallbackUpdateDialog> callback_dialog_;
     const UpdateDialog dialog_;
     const UpdateTurn* const turn_;
 };

@@ -6,6 +6,7 @@
 #include "ethernet/address/address_text.h"
 #include "platform/files/file_system.h"
 #include "platform/files/paths.h"
+#include "platform/no_destructor.h"
 #include "platform/os/thread_control.h"
 
 namespace vyrdax {
@@ -31,13 +32,29 @@ std::map<uint32_t, std::string> ParseVendorList(std::string_view list) {
 }  // namespace
 
 MACVendorLookup& MACVendorLookup::GetInstance() {
-    // Destroyed with the library, so that no loader outlives its code.
-    static MACVendorLookup instance;
-    return instance;
+    // Never destroyed, since a host's thread may still ask for a vendor while the process exits. Released as
+    // the library is unloaded instead (below).
+    static NoDestructor<MACVendorLookup> instance;
+    return *instance;
 }
+
+namespace {
+
+// So that no loader outlives the library's code, and its list leaves nothing behind.
+[[gnu::destructor(101)]] void ReleaseInstance() {
+    MACVendorLookup::GetInstance().Release();
+}
+
+}  // namespace
 
 MACVendorLookup::~MACVendorLookup() {
     if (loader_.joinable()) loader_.join();
+}
+
+void MACVendorLookup::Release() {
+    if (loader_.joinable()) loader_.join();
+    const std::lock_guard lock(mutex_);
+    vendors_.clear();
 }
 
 // Held for a lookup.

@@ -29,6 +29,10 @@ public:
     void StartLoading();
     bool IsLoaded();
 
+    // Waits for the loading to end and empties the list, which stays loaded: for the process's one
+    // instance as the library is unloaded or the process exits. A lookup after it finds no vendor.
+    void Release();
+
     // Both take a packed MAC, and wait while the list is being read.
     std::optional<std::string> FindVendor(uint64_t mac);
     VendorText GetVendorText(uint64_t mac);

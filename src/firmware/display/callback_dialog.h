@@ -32,6 +32,13 @@ public:
         return Tell();
     }
 
+    // Both at once, in one call of the callback.
+    bool SetTextAndProgress(std::string_view text, int32_t percent) {
+        text_ = Utf8ToWString(text);
+        percent_ = percent;
+        return Tell();
+    }
+
 protected:
     std::u16string text_;
     int32_t percent_ = 0;

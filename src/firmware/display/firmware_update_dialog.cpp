@@ -1,9 +1,11 @@
 #include "firmware/display/firmware_update_dialog.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 #include "platform/log/text_log.h"
+#include "platform/no_destructor.h"
 #include "platform/os/system.h"
 #include "platform/text/encoding.h"
 #include "platform/threads/fork_hooks.h"
@@ -29,26 +31,31 @@ std::string OneLine(std::string_view text) {
 }
 
 // The last text of any dialog of the process: the next one shows it in its title until it is given its own.
+// It is never destroyed, since an update's thread may still set it while the host's process exits, and it
+// holds nothing on the heap, so that nothing of it is left behind when the library is unloaded.
 class RememberedText {
 public:
     std::string Get() {
         const std::scoped_lock lock(mutex_);
-        return text_;
+        return {text_.data(), length_};
     }
-    void Set(const std::string& text) {
+    // A text of OneLine's, which always fits.
+    void Set(std::string_view text) {
         const std::scoped_lock lock(mutex_);
-        text_ = text;
+        length_ = text.copy(text_.data(), text_.size());
     }
     std::mutex& Mutex() { return mutex_; }
 
 private:
     std::mutex mutex_;
-    std::string text_;
+    // Each UTF-16 unit of a text cut to its length takes at most three bytes in UTF-8.
+    std::array<char, kMaxTextLength * 3> text_{};
+    size_t length_ = 0;
 };
 
 RememberedText& Remembered() {
-    static RememberedText remembered;
-    return remembered;
+    static NoDestructor<RememberedText> remembered;
+    return *remembered;
 }
 
 std::mutex& RememberedMutex() {
@@ -97,10 +104,18 @@ bool cvyrobelFirmwareUpdateDialog::Close() {
     if (!shown_at_) return true;
     const Duration shown_for = Now() - *shown_at_;
     if (shown_for < kShortestShowing) SleepFor(kShortestShowing - shown_for);
-    shown_at_.reset();
-    if (on_terminal_) os::WriteStandardError("\n");
+    TakeDown();
     SleepFor(kPauseAfterClosing);
     return true;
+}
+
+void cvyrobelFirmwareUpdateDialog::CloseAtOnce() {
+    if (shown_at_) TakeDown();
+}
+
+void cvyrobelFirmwareUpdateDialog::TakeDown() {
+    shown_at_.reset();
+    if (on_terminal_) os::WriteStandardError("\n");
 }
 
 bool cvyrobelFirmwareUpdateDialog::SetText(std::string_view text) {
@@ -133,5 +148,15 @@ bool cvyrobelFirmwareUpdateDialog::SetTitle(int32_t percent) {
 UpdateDialog::UpdateDialog(IUpdateDialogBox* lent)
     : owned_(lent == nullptr ? std::make_unique<cvyrobelFirmwareUpdateDialog>() : nullptr),
       dialog_(lent == nullptr ? owned_.get() : lent) {}
+
+UpdateDialog::~UpdateDialog() = default;
+
+void UpdateDialog::CloseAtOnce() const {
+    if (owned_) {
+        owned_->CloseAtOnce();
+    } else {
+        dialog_->Close();
+    }
+}
 
 }  // namespace vyrdax

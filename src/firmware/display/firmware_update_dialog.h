@@ -20,14 +20,19 @@ public:
     ~cvyrobelFirmwareUpdateDialog() override { Close(); }
 
     bool Show() override;
-    // Returns no earlier than 2.5 s after Show; at once when nothing is shown.
+    // Returns no earlier than 2.5 s after Show, so that each step of an update can be read before the next;
+    // at once when nothing is shown.
     bool Close() override;
+    // Takes the display down without those pauses: for one that shows no step of an update, such as the wait
+    // for an update's turn, which a close of the host's must end at once.
+    void CloseAtOnce();
     // Both are false while nothing is shown. A text is cut to 511 characters.
     bool SetText(std::string_view text) override;
     bool SetProgress(int32_t percent) override;
 
 private:
     bool SetTitle(int32_t percent);
+    void TakeDown();
 
     std::optional<TimePoint> shown_at_;
     bool on_terminal_ = false;

@@ -22,16 +22,21 @@ public:
 };
 
 // The dialog that a caller lent or, when it gave none, the library's own, owned by this object.
+class cvyrobelFirmwareUpdateDialog;
+
 class UpdateDialog {
 public:
     explicit UpdateDialog(IUpdateDialogBox* lent);
+    ~UpdateDialog();
 
     IUpdateDialogBox& operator*() const { return *dialog_; }
     IUpdateDialogBox* operator->() const { return dialog_; }
     bool IsOwned() const { return owned_ != nullptr; }
+    // Closes a lent dialog; takes the library's own down without the pauses between an update's steps.
+    void CloseAtOnce() const;
 
 private:
-    std::unique_ptr<IUpdateDialogBox> owned_;
+    std::unique_ptr<cvyrobelFirmwareUpdateDialog> owned_;
     IUpdateDialogBox* dialog_;
 };
 
