@@ -59,6 +59,45 @@ TEST_F(Opening, ASearchHonoursCapacityAndTypes) {
     }
 }
 
+// The five finds, each into arrays of its own or with a null array, from a capacity of 5.
+using Find = int (*)(bool null_array, int32_t* count);
+const std::pair<const char*, Find> kFinds[] = {
+    {"FindDevices",
+     [](bool null_array, int32_t* count) {
+         static DaxDevice records[DAX_MAX_DEVICES];
+         return vyrdaxFindDevices(null_array ? nullptr : records, count, nullptr, 0, nullptr);
+     }},
+    {"FindDaxDevicesNewStyle",
+     [](bool null_array, int32_t* count) {
+         static DaxDeviceShort records[DAX_MAX_DEVICES];
+         return vyrdaxFindDaxDevicesNewStyle(nullptr, 0, null_array ? nullptr : records, count);
+     }},
+    {"FindDaxDevices",
+     [](bool null_array, int32_t* count) {
+         static DaxDeviceShort records[DAX_MAX_DEVICES];
+         return vyrdaxFindDaxDevices(0, null_array ? nullptr : records, count);
+     }},
+    {"FindDaxDevicesEx",
+     [](bool null_array, int32_t* count) {
+         static DaxDevice records[DAX_MAX_DEVICES];
+         return vyrdaxFindDaxDevicesEx(0, null_array ? nullptr : records, count, nullptr);
+     }},
+    {"FindAllCOMDevices",
+     [](bool null_array, int32_t* count) {
+         static uint32_t ports[DAX_MAX_DEVICES];
+         static uint32_t serials[DAX_MAX_DEVICES];
+         return vyrdaxFindAllCOMDevices(0, 0, 0, 0, 0, null_array ? nullptr : ports, serials, count);
+     }},
+};
+
+TEST_F(Opening, AFindWithANullArrayFailsAndSaysItFoundNothing) {
+    for (const auto& [name, find] : kFinds) {
+        int32_t count = 5;
+        EXPECT_EQ(find(/*null_array=*/true, &count), 0) << name;
+        EXPECT_EQ(count, 0) << name;
+    }
+}
+
 TEST_F(Opening, EveryWayInReachesTheDeviceAndFreesTheVariablesLastObject) {
     const uint32_t channel = DAX_NETWORK_HS_CAN;
     const std::function<int()> ways[] = {
