@@ -111,6 +111,7 @@ int RunHostSide(int control_descriptor) {
     FindFleet(bench, static_cast<int>(control.Ask("grow")));
     MeasureFleet(bench, handle);
     CloseDevice(bench, handle);
+    MeasureOpenCrowds(bench);
     MeasureBundle(bench);
     close(bench.floor);
     return 0;

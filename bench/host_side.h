@@ -54,6 +54,11 @@ void MeasureTraffic(Bench& bench, DaxHandle handle);
 // Opens the rest of the fleet and closes it again.
 void MeasureFleet(Bench& bench, DaxHandle first);
 void MeasureBundle(Bench& bench);
+// Opens the whole fleet at once and one device alone, from threads and from processes. Nothing is open.
+void MeasureOpenCrowds(Bench& bench);
+
+// `--open RECORD`: one process of a crowd of opens, with the record as hexadecimal text.
+int RunOpener(const char* record_text);
 
 // `--host DESCRIPTOR`: the control line's end.
 int RunHostSide(int control_descriptor);

@@ -1,6 +1,7 @@
 // vyrdax-bench: measures the library against bare loops that move the same bytes; see README.md.
 //
-// Started plainly it is the simulator, which starts itself again as the host, with `--host DESCRIPTOR`.
+// Started plainly it is the simulator, which starts itself again as the host, with `--host DESCRIPTOR`; the
+// host starts it as the openers of a crowd, with `--open RECORD`.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         if (argc == 3 && std::strcmp(argv[1], "--host") == 0) {
             return vyrdax::bench::RunHostSide(std::atoi(argv[2]));
         }
+        if (argc == 3 && std::strcmp(argv[1], "--open") == 0) return vyrdax::bench::RunOpener(argv[2]);
         if (argc == 1) return vyrdax::bench::RunSimulatorSide("/proc/self/exe");
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::fputs(kUsage, stdout);

@@ -24,10 +24,11 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
 /* ---- Finding ----
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
- * on return, which is 0 after any failure. Finding nothing is a success, and is all that a search finds
- * while a firmware update flashes anywhere on the machine (firmware.h). A search that cannot tell what is
- * attached fails instead: it returns 0 when the library's shared lock cannot be had within 10 s, as when a
- * process that does not run holds it (handle.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted;
+ * on return, which is 0 after any failure, a null `devices` included. Finding nothing is a success, and is
+ * all that a search finds while a firmware update flashes anywhere on the machine (firmware.h). A search
+ * that cannot tell what is attached fails instead: it returns 0 when the library's shared lock cannot be had
+ * within 10 s, however many threads search at once, as when a process that does not run holds it
+ * (handle.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted;
  * without a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */
@@ -45,7 +46,7 @@ VYRDAX_API int vyrdaxFindDaxDevicesEx(uint32_t type_mask, DaxDevice* devices, in
 
 /* Lists the port handle and serial number of every device that can still be opened, or of the first one,
  * whatever the context. Both arrays must hold DAX_MAX_DEVICES entries; `count` is only written, and is 0
- * after any failure. */
+ * after any failure. It fails as the other finds do when the search cannot tell what is attached. */
 VYRDAX_API int vyrdaxFindAllCOMDevices(uint32_t reserved1, uint32_t reserved2, int32_t first_only,
                                        uint32_t reserved3, uint32_t reserved4, uint32_t* ports,
                                        uint32_t* serial_numbers, int32_t* count);

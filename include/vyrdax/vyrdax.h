@@ -12,9 +12,10 @@
  *           pointer called optional, may be null. A record, and each element of an array of records or
  *           numbers, is aligned as its C type requires, as C itself does; the library does not check it.
  * Outputs   A call that fails for its handle naming no live object, or for a null pointer, writes nothing,
- *           whatever the function's comment says an output holds after a failure. Two things are written all
- *           the same: for such a handle the status of vyrdaxGetPhyFwVersion and vyrdaxFlashPhyFirmware
- *           (firmware.h), and for a null pointer the `handle` of an open, which becomes 0 (discovery.h).
+ *           whatever the function's comment says an output holds after a failure. Three things are written
+ *           all the same: for such a handle the status of vyrdaxGetPhyFwVersion and vyrdaxFlashPhyFirmware
+ *           (firmware.h), and for a null pointer the `handle` of an open and the `count` of a find, which
+ *           become 0 (discovery.h).
  *           After any other failure an output holds what the function's comment says it holds then (such as
  *           0, or the size that a buffer needs); one of which the comment says nothing may have been
  *           written, and means nothing.

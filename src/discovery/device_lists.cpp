@@ -26,10 +26,13 @@ std::optional<DaxDevice> FindFirstAvailableDevice() {
     return std::nullopt;
 }
 
-uint32_t ListAvailableComDevices(bool first_only, std::span<uint32_t> handles, std::span<uint32_t> serials) {
+std::optional<uint32_t> ListAvailableComDevices(bool first_only, std::span<uint32_t> handles,
+                                                std::span<uint32_t> serials) {
+    const auto found = TryFindDevices();
+    if (!found) return std::nullopt;
     const size_t room = std::min({handles.size(), serials.size(), first_only ? 1 : kMaxDevices});
     uint32_t count = 0;
-    for (const DaxDevice& record : FindDevices()) {
+    for (const DaxDevice& record : *found) {
         if (count == room || record.clientCount == record.clientLimit) continue;
         handles[count] = record.portHandle;
         serials[count++] = record.serialNumber;

@@ -21,7 +21,8 @@ bool IsDeviceSharingEnabled();
 std::optional<DaxDevice> FindFirstAvailableDevice();
 
 // Writes the port handle and serial number of each device that can still be opened, as far as the arrays
-// reach, and returns how many.
-uint32_t ListAvailableComDevices(bool first_only, std::span<uint32_t> handles, std::span<uint32_t> serials);
+// reach, and returns how many. Nothing when the search cannot tell what is attached (TryFindDevices).
+std::optional<uint32_t> ListAvailableComDevices(bool first_only, std::span<uint32_t> handles,
+                                                std::span<uint32_t> serials);
 
 }  // namespace vyrdax

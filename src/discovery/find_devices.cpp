@@ -45,9 +45,9 @@ std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeS
 }  // namespace
 
 std::optional<std::vector<DaxDevice>> TryFindDevices(const TypeSet& types, size_t max) {
-    Discovery& discovery = TheDiscovery();
-    const std::lock_guard lock(discovery.mutex);
-    // Held around the whole search; the scan and the service's query each enter again, which passes.
+    // Held around the whole search; the scan and the service's query each enter again, which passes. Taken
+    // before the process's lock, so that each search waits for the shared block on its own: behind the
+    // lock, searches would meet a block that stays locked one after another, and each wait add to the next.
     FlasherFinderMutex_Finder searching;
     switch (searching.Search()) {
         case FlasherFinderMutex::Entry::Unavailable:
@@ -57,6 +57,8 @@ std::optional<std::vector<DaxDevice>> TryFindDevices(const TypeSet& types, size_
         case FlasherFinderMutex::Entry::Entered:
             break;
     }
+    Discovery& discovery = TheDiscovery();
+    const std::lock_guard lock(discovery.mutex);
     if (!UseDeviceServer()) return ScanLocalDevices(types, max);
     if (!discovery.service) discovery.service.emplace();
     return FindThroughService(*discovery.service, types, max);

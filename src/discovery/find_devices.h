@@ -18,7 +18,7 @@ inline constexpr size_t kMaxDevices = 255;
 // At most `max` devices of the wanted types: through the device service, or by the library's own scan
 // when `UseDeviceServer` is off. None while a firmware update is flashing anywhere on the machine. Nothing
 // when the search cannot tell: the finder/flasher lock's shared block could not be had for 10 s, as when a
-// process that does not run keeps it.
+// process that does not run keeps it. Each call waits that long at most, however many threads search.
 std::optional<std::vector<DaxDevice>> TryFindDevices(const TypeSet& types = {}, size_t max = kMaxDevices);
 // The same, with none for nothing.
 std::vector<DaxDevice> FindDevices(const TypeSet& types = {}, size_t max = kMaxDevices);

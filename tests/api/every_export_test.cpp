@@ -143,8 +143,10 @@ TEST_F(EveryExport, FailsForANullPointerThatIsRequiredAndWritesNothing) {
             SCOPED_TRACE(testing::Message() << function.name << ", argument " << position);
             EXPECT_EQ(function.call(arguments), function.Failure());
             std::vector<uint64_t> written = arguments.Written();
-            // An open sets the host's handle variable to 0 all the same.
-            if (function.name.starts_with("vyrdaxOpen")) std::erase(written, 0);
+            // An open sets the host's handle variable to 0 all the same, and a find its count.
+            if (function.name.starts_with("vyrdaxOpen") || function.name.starts_with("vyrdaxFind")) {
+                std::erase(written, 0);
+            }
             EXPECT_THAT(written, testing::IsEmpty());
         }
     }

@@ -1,9 +1,12 @@
 // Finding, opening and closing devices through the C interface.
 #include <future>
+#include <thread>
+#include <tuple>
 
 #include "api/adapter/adapter.h"
 #include "api/handle_registry.h"
 #include "catalogue/device_records.h"
+#include "platform/ipc/shared_memory_block.h"
 #include "sim/topics/identity.h"
 #include "sim/topics/traffic.h"
 #include "tests/api/api_fixture.h"
@@ -57,6 +60,91 @@ TEST_F(Opening, ASearchHonoursCapacityAndTypes) {
         EXPECT_EQ(vyrdaxFindAllCOMDevices(0, 0, first_only, 0, 0, ports, serials, &count), 1);
         EXPECT_EQ(count, expected);
     }
+}
+
+// The five finds, each into arrays of its own or with a null array, from a capacity of 5.
+using Find = int (*)(bool null_array, int32_t* count);
+const std::pair<const char*, Find> kFinds[] = {
+    {"FindDevices",
+     [](bool null_array, int32_t* count) {
+         static DaxDevice records[DAX_MAX_DEVICES];
+         return vyrdaxFindDevices(null_array ? nullptr : records, count, nullptr, 0, nullptr);
+     }},
+    {"FindDaxDevicesNewStyle",
+     [](bool null_array, int32_t* count) {
+         static DaxDeviceShort records[DAX_MAX_DEVICES];
+         return vyrdaxFindDaxDevicesNewStyle(nullptr, 0, null_array ? nullptr : records, count);
+     }},
+    {"FindDaxDevices",
+     [](bool null_array, int32_t* count) {
+         static DaxDeviceShort records[DAX_MAX_DEVICES];
+         return vyrdaxFindDaxDevices(0, null_array ? nullptr : records, count);
+     }},
+    {"FindDaxDevicesEx",
+     [](bool null_array, int32_t* count) {
+         static DaxDevice records[DAX_MAX_DEVICES];
+         return vyrdaxFindDaxDevicesEx(0, null_array ? nullptr : records, count, nullptr);
+     }},
+    {"FindAllCOMDevices",
+     [](bool null_array, int32_t* count) {
+         static uint32_t ports[DAX_MAX_DEVICES];
+         static uint32_t serials[DAX_MAX_DEVICES];
+         return vyrdaxFindAllCOMDevices(0, 0, 0, 0, 0, null_array ? nullptr : ports, serials, count);
+     }},
+};
+
+TEST_F(Opening, AFindWithANullArrayFailsAndSaysItFoundNothing) {
+    for (const auto& [name, find] : kFinds) {
+        int32_t count = 5;
+        EXPECT_EQ(find(/*null_array=*/true, &count), 0) << name;
+        EXPECT_EQ(count, 0) << name;
+    }
+}
+
+// Counts the waits for the finders' shared block that the finding threads begin.
+class BlockWaits : public FastClock {
+public:
+    using FastClock::FastClock;
+
+    Duration Limit(Duration timeout) override {
+        if (finding && timeout == 10s) ++begun;
+        return FastClock::Limit(timeout);
+    }
+
+    static thread_local bool finding;
+    std::atomic<int> begun = 0;
+};
+
+thread_local bool BlockWaits::finding = false;
+
+// A process stopped while it holds the block costs each find its own wait, not the sum of those ahead of it:
+// all five are waiting before the first gives up, and each says that it could not look.
+TEST_F(Opening, FindsBesideAStuckSharedLockFailTogetherRatherThanOneAfterAnother) {
+    BlockWaits waits;
+    std::promise<void> held;
+    std::promise<void> release;
+    std::jthread holder([&] {
+        SharedMemoryBlock block;
+        ASSERT_TRUE(block.Create("flasherFinderSharedMem.vyr", 8) && block.Lock(kForever));
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+
+    std::vector<std::future<std::tuple<int, int32_t, int>>> finds;
+    for (const auto& [name, find] : kFinds) {
+        finds.push_back(std::async(std::launch::async, [&waits, find] {
+            BlockWaits::finding = true;
+            int32_t count = 5;
+            const int result = find(/*null_array=*/false, &count);
+            return std::tuple(result, count, waits.begun.load());
+        }));
+    }
+    for (size_t i = 0; i < finds.size(); ++i) {
+        // The result, the count and how many waits had begun when the find gave up.
+        EXPECT_EQ(finds[i].get(), std::tuple(0, 0, 5)) << kFinds[i].first;
+    }
+    release.set_value();
 }
 
 TEST_F(Opening, EveryWayInReachesTheDeviceAndFreesTheVariablesLastObject) {

@@ -1,5 +1,6 @@
 // The exports of <vyrdax/discovery.h> that find devices.
 #include <algorithm>
+#include <utility>
 
 #include "api/exports/call_path.h"
 #include "api/library/services.h"
@@ -26,16 +27,16 @@ TypeSet DeviceTypeListToSet(const uint32_t* codes, uint32_t count) {
     return types;
 }
 
-// Has `find` fill the host's array from the active factory, and stores the count. A null pointer writes
-// nothing; after any other failure the count is 0, so that a host reads no record that was never written.
+// Has `find` fill the host's array from the active factory, and stores the count. After any failure the
+// count is 0, a null array's included, so that a host reads no record that was never written.
 template <typename Record, typename Find>
 int FindInto(Record* devices, int32_t* count, Find&& find) {
     return Guarded(0, [&] {
         if (!count) return false;
-        const auto records = HostSpan(devices, std::max(*count, 0));
+        const int32_t capacity = std::max(std::exchange(*count, 0), 0);
+        const auto records = HostSpan(devices, capacity);
         if (!records) return false;
 
-        *count = 0;
         const auto factory = GetActiveFactory();
         return factory && Store(find(*factory, *records), *count);
     });
@@ -74,12 +75,12 @@ int vyrdaxFindDaxDevicesEx(uint32_t type_mask, DaxDevice* devices, int32_t* coun
 int vyrdaxFindAllCOMDevices(uint32_t, uint32_t, int32_t first_only, uint32_t, uint32_t, uint32_t* ports,
                             uint32_t* serial_numbers, int32_t* count) {
     return Guarded(0, [&] {
-        if (!ports || !serial_numbers || !count) return false;
+        if (!count) return false;
         *count = 0;
-        if (!IsDaxAPIInitialized()) return false;
-        *count = static_cast<int32_t>(ListAvailableComDevices(first_only != 0, {ports, DAX_MAX_DEVICES},
-                                                              {serial_numbers, DAX_MAX_DEVICES}));
-        return true;
+        if (!ports || !serial_numbers || !IsDaxAPIInitialized()) return false;
+        return Store(ListAvailableComDevices(first_only != 0, {ports, DAX_MAX_DEVICES},
+                                             {serial_numbers, DAX_MAX_DEVICES}),
+                     *count);
     });
 }
 
