@@ -90,6 +90,49 @@ TEST_F(Connection, ADeviceSilentToItsSlaveVersionsIsAskedTheRestAtConnect) {
     }
 }
 
+// A refresh asks nothing more once one of its questions meets silence, whichever it is, so that it gives the
+// known list within one question's wait; with none left unanswered it asks them all.
+TEST_F(Connection, AVersionRefreshAsksNothingAfterTheQuestionThatMetSilence) {
+    struct Question {
+        sim::CommandCode code;
+        sim::Channel channel;
+
+        bool operator==(const Question&) const = default;
+    };
+    const std::vector<Question> questions = {{Command::SlaveVersions, kMainChannel},
+                                             {Command::ModuleVersions, kMainChannel},
+                                             {Command::ModuleVersions, kSlotAChannel},
+                                             {Command::ModuleVersions, kSlotBChannel},
+                                             {ExtendedCommand::ComponentVersions, kMainChannel}};
+    for (size_t silent = 0; silent <= questions.size(); ++silent) {
+        SCOPED_TRACE(silent);
+        Open("Quarrin", 3);
+        const std::vector<ChipVersionEntry> known = driver->Info().GetComponentVersions(false);
+        ASSERT_FALSE(known.empty());
+
+        std::mutex mutex;
+        std::vector<Question> asked;
+        for (const sim::CommandCode code :
+             {sim::CommandCode(Command::SlaveVersions), sim::CommandCode(Command::ModuleVersions),
+              sim::CommandCode(ExtendedCommand::ComponentVersions)}) {
+            auto answer = std::make_shared<sim::Application::Handler>();
+            *answer = Application()->On(code, [&, code, answer](const sim::Request& request) {
+                const Question question{code, request.from.channel};
+                const std::lock_guard lock(mutex);
+                asked.push_back(question);
+                if (silent == questions.size() || question != questions[silent]) (*answer)(request);
+            });
+        }
+        clock.SetPatience(10ms);
+        EXPECT_EQ(driver->Info().GetComponentVersions(true), known);
+        clock.SetPatience(20s);
+        Settle();
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(asked,
+                  std::vector(questions.begin(), questions.begin() + std::min(silent + 1, questions.size())));
+    }
+}
+
 TEST_F(Connection, AFailedStepLeavesTheDriverClosedWithItsReason) {
     const auto refuse = [&](Command command) {
         return [this, command] {

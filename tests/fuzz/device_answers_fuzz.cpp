@@ -2,7 +2,8 @@
 // then each frame that the host sends is answered by the next piece of the input, framed as an answer to
 // that command, as a verdict, as a report nobody asked for, as received traffic or as raw bytes, while the
 // host's calls go to the handle one after another. Every call must return within the wait that its header
-// gives, and a call that succeeds must hold only what an answer held.
+// gives, a call that succeeds must hold only what an answer held, and a settings write that succeeds must
+// have had each piece accepted and have sent what was asked.
 #include <vyrdax/vyrdax.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "messages/wire/frame_splitter.h"
 #include "messages/wire/message_frame.h"
 #include "messages/wire/reports.h"
+#include "settings/bit_rates.h"
 #include "sim/simulator.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/memory_transport.h"
@@ -167,13 +169,25 @@ struct Piece {
     Bytes bytes;
 };
 
-// A frame of either side: a host's command, or an answer that the device gave. Raw bytes of the device may
-// have held any answer.
+// A frame of either side: a host's command, or an answer that the device gave, as the host reads it. Raw
+// bytes of the device may have held any answer.
 struct Sent {
     Frame::Kind kind;
     uint16_t code;
     Bytes data;
     bool raw = false;
+    std::optional<CommandStatus> verdict;  // of an answer that was only a verdict on the command
+    sim::Channel channel = kMainChannel;
+    size_t frames = 0;  // of an answer: how many of the host's frames the device had had by then
+
+    // Whether the host takes this as the answer to a request of the command on the channel. A device that
+    // is busy has not answered yet.
+    bool Decides(Frame::Kind request_kind, uint16_t request_code, sim::Channel request_channel) const {
+        return !raw && kind == request_kind && code == request_code && channel == request_channel &&
+               verdict != CommandStatus::Busy;
+    }
+    // Whether it carries the command out: data, or a verdict of done.
+    bool Accepts() const { return !verdict || *verdict == CommandStatus::Done; }
 };
 
 // How far the device's record had got: its answers and the host's frames.
@@ -198,7 +212,10 @@ public:
         splitter->Feed(bytes);
         while (const auto frame = splitter->Next()) {
             if (frame->kind == Frame::Kind::Message) continue;  // traffic gets no answer of its own
-            asked_.push_back({frame->kind, frame->code, Bytes(frame->data.begin(), frame->data.end())});
+            asked_.push_back({.kind = frame->kind,
+                              .code = frame->code,
+                              .data = Bytes(frame->data.begin(), frame->data.end()),
+                              .channel = from.channel});
             bool more = true;
             while (more && !pieces_.empty()) {
                 const Piece piece = std::move(pieces_.front());
@@ -220,7 +237,8 @@ public:
     bool AnsweredSince(const Mark& mark, Frame::Kind kind, uint16_t code, Test&& test) {
         const std::lock_guard lock(mutex_);
         return std::ranges::any_of(From(sent_, mark.answers), [&](const Sent& sent) {
-            return sent.raw || (sent.kind == kind && sent.code == code && test(ByteView(sent.data)));
+            return sent.raw ||
+                   (sent.kind == kind && sent.code == code && sent.Accepts() && test(ByteView(sent.data)));
         });
     }
 
@@ -229,21 +247,62 @@ public:
         return {sent_.size(), asked_.size()};
     }
 
-    // Since `mark`: the host's commands of `command` whose data pass `test`, and the device's answers that
-    // accepted such a command, whether with data or with a verdict of done.
+    // Whether each of the host's requests of `command` since `mark` whose data pass `test` can, in turn, have
+    // taken an answer that accepted it. A request takes the first answer that decides it among those after
+    // the one that the request before it took: at the latest the first that the device gave once it had the
+    // request, and earlier a late one, meant for an earlier request. Taking the earliest accepting one each
+    // time leaves the most to the requests after it.
     template <typename Test>
-    size_t AskedSince(const Mark& mark, Command command, Test&& test) {
+    bool EachAcceptedSince(const Mark& mark, Command command, Test&& test) {
         const std::lock_guard lock(mutex_);
-        return std::ranges::count_if(From(asked_, mark.frames), [&](const Sent& frame) {
-            return frame.kind == Frame::Kind::Command && frame.code == static_cast<uint8_t>(command) &&
-                   test(ByteView(frame.data));
-        });
+        const auto code = static_cast<uint8_t>(command);
+        size_t next = mark.answers;
+        for (size_t index = mark.frames; index < asked_.size(); ++index) {
+            const Sent& request = asked_[index];
+            if (request.kind != Frame::Kind::Command || request.code != code || !test(ByteView(request.data)))
+                continue;
+            const auto decides = [&](const Sent& answer) {
+                return answer.Decides(request.kind, request.code, request.channel);
+            };
+            const auto answers = From(sent_, next);
+            const auto latest = std::ranges::find_if(
+                answers, [&](const Sent& answer) { return answer.frames > index && decides(answer); });
+            const auto end = latest == answers.end() ? latest : std::next(latest);
+            const auto taken = std::find_if(answers.begin(), end, [&](const Sent& answer) {
+                return decides(answer) && answer.Accepts();
+            });
+            if (taken == end) return false;
+            next += static_cast<size_t>(taken - answers.begin()) + 1;
+        }
+        return true;
     }
-    size_t AcceptedSince(const Mark& mark, Command command) {
+
+    // The block that the host's last settings write on the channel since `mark` sent, from its pieces.
+    std::optional<Bytes> WrittenSince(const Mark& mark, sim::Channel channel) {
         const std::lock_guard lock(mutex_);
-        return std::ranges::count_if(From(sent_, mark.answers), [&](const Sent& sent) {
-            return sent.kind == Frame::Kind::Command && sent.code == static_cast<uint8_t>(command);
-        });
+        std::optional<Bytes> block;
+        for (const Sent& frame : From(asked_, mark.frames)) {
+            if (frame.kind != Frame::Kind::Command ||
+                frame.code != static_cast<uint8_t>(Command::WriteSettings) || frame.channel != channel)
+                continue;
+            const auto piece = SettingsPiece::Decode(frame.data);
+            if (!piece) continue;
+            if (piece->offset == 0 || !block || block->size() != piece->total) block = Bytes(piece->total);
+            CopyBytes(piece->bytes, MutableByteView(*block).subspan(piece->offset));
+        }
+        return block;
+    }
+
+    // The device's answers to `command` since `mark` that carried data.
+    std::vector<Bytes> RepliesSince(const Mark& mark, Command command) {
+        const std::lock_guard lock(mutex_);
+        std::vector<Bytes> replies;
+        for (const Sent& sent : From(sent_, mark.answers)) {
+            if (sent.kind == Frame::Kind::Command && sent.code == static_cast<uint8_t>(command) &&
+                !sent.verdict)
+                replies.push_back(sent.data);
+        }
+        return replies;
     }
     bool RawSince(const Mark& mark) {
         const std::lock_guard lock(mutex_);
@@ -274,28 +333,22 @@ private:
                 Reply(from, frame.kind, frame.code, piece.bytes);
                 break;
             case How::Verdict:
-                from.Send(extended
-                              ? EncodeResult(ExtendedCommand{frame.code}, CommandStatus{piece.code})
-                              : EncodeRefusal(static_cast<Command>(frame.code), CommandStatus{piece.code}));
-                // One that says done is an answer without data.
-                if (CommandStatus{piece.code} == CommandStatus::Done)
-                    sent_.push_back({frame.kind, frame.code, {}});
+                Give(from, extended
+                               ? EncodeResult(ExtendedCommand{frame.code}, CommandStatus{piece.code})
+                               : EncodeRefusal(static_cast<Command>(frame.code), CommandStatus{piece.code}));
                 break;
             case How::OtherReply:
                 Reply(from, piece.code & 0x8000 ? Frame::Kind::Extended : Frame::Kind::Command,
                       piece.code & 0x7FFF, piece.bytes);
                 break;
-            case How::Report: {
-                const auto command = static_cast<Command>(piece.code);
-                from.Send(EncodeCommand(command, piece.bytes));
-                sent_.push_back({Frame::Kind::Command, static_cast<uint8_t>(command), piece.bytes});
+            case How::Report:
+                Give(from, EncodeCommand(static_cast<Command>(piece.code), piece.bytes));
                 break;
-            }
             case How::Traffic:
                 SendTraffic(from, piece);
                 break;
             case How::Raw:
-                sent_.push_back({.kind = frame.kind, .code = frame.code, .data = {}, .raw = true});
+                GiveRaw(from);
                 from.Send(piece.bytes);
                 break;
             default:
@@ -306,12 +359,49 @@ private:
     void Reply(const sim::Peer& from, Frame::Kind kind, uint16_t code, const Bytes& data) {
         if (data.size() > kMaxFrameData - 8) return;
         if (kind == Frame::Kind::Extended) {
-            from.Send(EncodeReply(ExtendedCommand{code}, data));
+            Give(from, EncodeReply(ExtendedCommand{code}, data));
         } else {
-            from.Send(EncodeReply(static_cast<Command>(code), data));
+            Give(from, EncodeReply(static_cast<Command>(code), data));
         }
-        sent_.push_back(
-            {kind, static_cast<uint16_t>(kind == Frame::Kind::Extended ? code : code & 0xFF), data});
+    }
+
+    // Sends an answer and records it as the host will read it. Bytes that do not read as whole frames may
+    // mean anything with what comes after them.
+    void Give(const sim::Peer& from, const Bytes& bytes) {
+        FrameSplitter reader(Direction::ToHost);
+        reader.Feed(bytes);
+        std::vector<Sent> frames;
+        while (const auto frame = reader.Next()) {
+            if (frame->kind == Frame::Kind::Message) continue;
+            if (const auto verdict = Verdict::Decode(*frame)) {
+                frames.push_back(
+                    {.kind = verdict->kind, .code = verdict->code, .data = {}, .verdict = verdict->status});
+            } else {
+                frames.push_back({.kind = frame->kind,
+                                  .code = frame->code,
+                                  .data = Bytes(frame->data.begin(), frame->data.end())});
+            }
+        }
+        const StreamDamage damage = reader.TakeDamage();
+        if (reader.Pending() != 0 || damage.framing || damage.checksum) {
+            GiveRaw(from);
+            frames.clear();
+        }
+        for (Sent& sent : frames) {
+            sent.channel = from.channel;
+            sent.frames = asked_.size();
+            sent_.push_back(std::move(sent));
+        }
+        from.Send(bytes);
+    }
+
+    void GiveRaw(const sim::Peer& from) {
+        sent_.push_back({.kind = Frame::Kind::Command,
+                         .code = 0,
+                         .data = {},
+                         .raw = true,
+                         .channel = from.channel,
+                         .frames = asked_.size()});
     }
 
     static void SendTraffic(const sim::Peer& from, const Piece& piece) {
@@ -347,6 +437,7 @@ private:
 // One host call: its step of the input, the handle, and the device that answers it.
 struct Call {
     DaxHandle handle;
+    const cvyrDravik& driver;  // the handle's, for the model that it found
     NonsenseDevice& device;
     uint8_t arg;
     ByteView extra;  // the input's bytes after the step, for calls that send data
@@ -381,19 +472,73 @@ void Carried(Call& call, int result, ExtendedCommand command) {
 
 // A settings write that succeeded had each piece that it asked to be acknowledged, and each save, accepted
 // by an answer of its own: a piece that was refused or met silence fails the write.
-void Written(Call& call, int result) {
-    if (result != 1 || call.device.RawSince(call.start)) return;
+bool Written(Call& call, int result) {
+    if (result != 1 || call.device.RawSince(call.start)) return false;
     const auto acknowledged = [](ByteView data) {
         const auto piece = SettingsPiece::Decode(data);
         return !piece || piece->acknowledge;
     };
-    for (const auto& [command, asked] :
-         {std::pair{Command::WriteSettings,
-                    call.device.AskedSince(call.start, Command::WriteSettings, acknowledged)},
-          std::pair{Command::StoreSettings, call.device.AskedSince(call.start, Command::StoreSettings,
-                                                                   [](ByteView) { return true; })}}) {
-        Require(call.device.AcceptedSince(call.start, command) >= asked);
+    Require(call.device.EachAcceptedSince(call.start, Command::WriteSettings, acknowledged));
+    Require(call.device.EachAcceptedSince(call.start, Command::StoreSettings, [](ByteView) { return true; }));
+    return true;
+}
+
+// The layout of the main unit's block, by the structure that the host is told it has.
+std::optional<SettingsLayout> MainLayout(const Call& call) {
+    uint32_t settings_type = 0;
+    const auto type = call.driver.GetTransportDeviceType();
+    if (!type || vyrdaxGetDeviceSettingsType(call.handle, DAX_CHANNEL_MAIN, &settings_type) != 1)
+        return std::nullopt;
+    for (const BoardKind board : {BoardKind::Talmo, BoardKind::Lorrit, BoardKind::Sprett}) {
+        if (GetSettingsType(*type, board) == settings_type) return GetSettingsLayout(*type, board);
     }
+    return std::nullopt;
+}
+
+// Whether the model has the network: the models with expansion modules list none, and their structure
+// tells.
+bool HasNetwork(const Call& call, const SettingsLayout& layout, NetworkId network) {
+    const auto port = call.driver.GetDevicePort();
+    if (!port || port->GetSupportedNetworks().empty()) return layout.HasNetwork(network);
+    return port->GetSupportedNetworks().contains(static_cast<uint32_t>(NetworkIdToDeviceIndex(network)));
+}
+
+// Whether `after` differs from `before` only within the rows that `changes` picks.
+template <typename Changes>
+bool ChangedOnlyIn(ByteView before, ByteView after, const SettingsLayout& layout, Changes&& changes) {
+    if (before.size() != after.size()) return false;
+    for (size_t offset = 0; offset < before.size(); ++offset) {
+        if (before[offset] == after[offset]) continue;
+        const bool within = std::ranges::any_of(layout.rows, [&](const SettingRow& row) {
+            return changes(row) && offset >= row.offset && offset < row.offset + row.size;
+        });
+        if (!within) return false;
+    }
+    return true;
+}
+
+// A bit-rate change that succeeded left one of the blocks that the device gave holding the rate on a
+// network that the model has, with nothing changed beyond that network's records, and changed nothing on
+// one that it lacks. A block that held the rate already is not sent again.
+void RateWritten(Call& call, int result, uint32_t rate, NetworkId network) {
+    if (!Written(call, result)) return;
+    const auto layout = MainLayout(call);
+    if (!layout) return;
+    const auto type = call.driver.GetTransportDeviceType();
+    const bool has = HasNetwork(call, *layout, network);
+    const auto written = call.device.WrittenSince(call.start, kMainChannel);
+    const auto made = [&](const Bytes& read) {
+        const Bytes& block = written.value_or(read);
+        if (!has) return block == read;
+        const auto settings = DeviceSettings(*type, *layout, block);
+        return GetBitRateInUse(settings, network) == rate &&
+               ChangedOnlyIn(read, block, *layout,
+                             [&](const SettingRow& row) { return row.network == network; });
+    };
+    for (const Command read : {Command::ReadSettings, Command::ReadSettingsExtended}) {
+        if (std::ranges::any_of(call.device.RepliesSince(call.start, read), made)) return;
+    }
+    Require(false);
 }
 
 // The device's time as the host gives it, which some models scale from 10 ns to 25 ns.
@@ -702,7 +847,8 @@ const Operation kOperations[] = {
     // A change reads the block, sends it back in pieces and saves it: each step may take 7 s.
     {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
      [](Call& call) {
-         Written(call, vyrdaxSetBitRate(call.handle, 125'000u << (call.arg % 4), DAX_NETWORK_HS_CAN));
+         const uint32_t rate = 125'000u << (call.arg % 4);
+         RateWritten(call, vyrdaxSetBitRate(call.handle, rate, DAX_NETWORK_HS_CAN), rate, DAX_NETWORK_HS_CAN);
      }},
     {kSettingsStep * (2 + SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 1),
      [](Call& call) {
@@ -789,8 +935,9 @@ const Operation kOperations[] = {
     {kSettingsStep * (SettingsBlock::kMaxSize / SettingsPiece::kMaxBytes + 2),
      [](Call& call) {
          const ByteView block = call.extra.first(std::min<size_t>(call.extra.size(), call.arg * 16u));
-         Written(call,
-                 vyrdaxSendConfiguration(call.handle, block.data(), static_cast<int32_t>(block.size())));
+         if (Written(call,
+                     vyrdaxSendConfiguration(call.handle, block.data(), static_cast<int32_t>(block.size()))))
+             Require(call.device.WrittenSince(call.start, kMainChannel) == Bytes(block.begin(), block.end()));
      }},
 };
 
@@ -869,13 +1016,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (sim::Channel channel = 0; channel < device.ChannelCount(); ++channel) {
         device.SetPersonality(nonsense, channel);
     }
+    const cvyrDravik* host = driver.get();
     const DaxHandle handle = RegisterDaxObject(std::make_unique<CDaxBaseOvercvyrDravik>(std::move(driver)));
 
     ByteReader reader(ByteView(data + 1, size - 1));
     while (const auto step = NextStep(reader)) {
         const Operation& operation = kOperations[step->operation];
         nonsense->Queue(step->pieces);
-        Call call{handle, *nonsense, step->arg, step->extra, nonsense->Marked()};
+        Call call{handle, *host, *nonsense, step->arg, step->extra, nonsense->Marked()};
         clock.BeginCall();
         operation.run(call);
         const Duration waited = clock.EndCall();

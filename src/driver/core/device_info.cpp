@@ -109,35 +109,39 @@ bool DeviceInfo::RequestSlaveVersions() {
     return true;
 }
 
-bool DeviceInfo::RequestModuleVersions(uint32_t channel) {
+DeviceInfo::Asked DeviceInfo::RequestModuleVersions(uint32_t channel) {
     const Answer answer =
         commands_.Request(Command::ModuleVersions, {}, {.timeout = kReportTimeout, .channel = channel});
-    if (answer.data.size() < sizeof(ModuleRecord)) return false;
+    if (!answer.Heard()) return Asked::Silence;
+    if (answer.data.size() < sizeof(ModuleRecord)) return Asked::Unusable;
     ByteReader records = answer.Read();
     const std::lock_guard lock(mutex_);
     const std::span<ModuleRecord> all(facts_.modules.modules);
     for (ModuleRecord& record : channel == kMainChannel ? all : all.subspan(kModuleOfChannel[channel], 1)) {
         record = records.Record<ModuleRecord>().value_or(ModuleRecord{});
     }
-    return true;
+    return Asked::Facts;
 }
 
 // The port works its networks, its status layout and its clocks out from the chips, and the chips from the
 // components: hence the order.
 std::optional<Error> DeviceInfo::RequestVersions(DevicePort& port, bool refresh) {
-    // A refresh of a device that leaves one question unanswered asks nothing more: each question would wait
-    // its whole time. A connect asks every question, and fails only where its steps say so.
-    const bool answered = !port.SupportsSlaveVersionRequest() || RequestSlaveVersions();
-    const bool heard = answered || !refresh;
-    if (heard && port.GetCapabilityFlag10()) {
-        if (!RequestModuleVersions(kMainChannel)) return Error::GetAppVersionFailed;
-        for (uint32_t channel = kSlotAChannel; channel < commands_.ChannelCount(); ++channel) {
-            if (!RequestModuleVersions(channel)) errors_.Add(Error::GetAppVersionFailed);
+    // A refresh of a device that leaves one question unanswered, whichever it is, asks nothing more: each
+    // further question would wait its whole time, and the call must give the known list within one
+    // question's wait. A connect asks every question, and fails only where its steps say so.
+    bool silent = port.SupportsSlaveVersionRequest() && !RequestSlaveVersions();
+    const auto asking = [&] { return !refresh || !silent; };
+    if (asking() && port.GetCapabilityFlag10()) {
+        if (RequestModuleVersions(kMainChannel) != Asked::Facts) return Error::GetAppVersionFailed;
+        for (uint32_t channel = kSlotAChannel; channel < commands_.ChannelCount() && asking(); ++channel) {
+            const Asked asked = RequestModuleVersions(channel);
+            silent = silent || asked == Asked::Silence;
+            if (asked != Asked::Facts) errors_.Add(Error::GetAppVersionFailed);
         }
     }
     const auto components =
-        heard ? DecodeComponentVersions(commands_.Request(ExtendedCommand::ComponentVersions).data)
-              : std::nullopt;
+        asking() ? DecodeComponentVersions(commands_.Request(ExtendedCommand::ComponentVersions).data)
+                 : std::nullopt;
 
     const std::lock_guard lock(mutex_);
     // A refresh that got no list keeps the one that is known. The model hears only of a list that came,

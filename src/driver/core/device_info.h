@@ -72,10 +72,13 @@ private:
         std::vector<NetworkMacAddress> mac_addresses;
     };
 
+    // What a question for facts got: the facts, an answer that did not hold them, or nothing at all.
+    enum class Asked : uint8_t { Facts, Unusable, Silence };
+
     std::optional<Error> RequestVersions(DevicePort& port, bool refresh);
     // Whether the device answered.
     bool RequestSlaveVersions();
-    bool RequestModuleVersions(uint32_t channel);
+    Asked RequestModuleVersions(uint32_t channel);
     void RequestOptionalFacts(DevicePort& port);
 
     CommandChannel& commands_;
