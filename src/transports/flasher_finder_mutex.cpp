@@ -89,12 +89,11 @@ bool FlasherFinderMutex::Unlock() {
 
 FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
     if (t_flashers != 0) return Entry::Refused;
-    UpdateLinePlace place;
+    UpdateLinePlace place(UpdateLinePlace::Kind::Search);
     switch (place.AwaitTurn({})) {
         case UpdateLinePlace::Result::Turn:
+        case UpdateLinePlace::Result::Unordered:
             break;
-        case UpdateLinePlace::Result::Unavailable:
-            return Entry::Unavailable;
         default:
             return Entry::Refused;
     }
@@ -116,6 +115,13 @@ bool FlasherFinderMutex_Flasher::Lock() {
     if (PollUntil(kFinderWait, kPollInterval, others_ended)) return true;
     Unlock();
     return false;
+}
+
+bool FlasherFinderMutex_Flasher::LockOutsideTheLine(const std::function<bool()>& ended) {
+    if (t_flashers != 0) return false;
+    bool locked = false;
+    PollUntil(kLongestUpdate, kPollInterval, [&] { return ended() || (locked = Lock()); });
+    return locked;
 }
 
 }  // namespace vyrdax

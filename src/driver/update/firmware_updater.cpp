@@ -99,7 +99,8 @@ bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn&
         {.ended = [&] { return turn.ClosedByHost(); },
          .waiting =
              [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }});
-    return waited == UpdateLinePlace::Result::Turn || driver_.Fail(Error::BootloaderFailure);
+    return waited == UpdateLinePlace::Result::Turn || waited == UpdateLinePlace::Result::Unordered ||
+           driver_.Fail(Error::BootloaderFailure);
 }
 
 bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force,
@@ -117,9 +118,12 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& p
     // Held from before the device is asked to enter its bootloader until it runs with traffic as before, so
     // that no search or open of another thread or process meets it on the way. Tried once, since the line
     // keeps other updates off and no search on the machine can start while a flasher waits; a failure
-    // touches nothing. Given back before the place, so that the next in line finds it free.
+    // touches nothing. Without the line, the lock alone keeps the updates apart, and is waited for. Given
+    // back before the place, so that the next in line finds it free.
     FlasherFinderMutex_Flasher flashing;
-    if (!flashing.Lock()) return driver_.Fail(Error::BootloaderFailure);
+    const bool locked =
+        place.LeftOut() ? flashing.LockOutsideTheLine([&] { return turn.ClosedByHost(); }) : flashing.Lock();
+    if (!locked) return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
     if (!FlashAndReconnect(turn, flashing, chips, images, status)) return false;
     // Not after a close of the host's, which the update leaves as it is.
