@@ -3,6 +3,7 @@
 #include "transports/flasher_finder_mutex.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/threads/fork_hooks.h"
 #include "transports/update_line.h"
@@ -117,10 +118,17 @@ bool FlasherFinderMutex_Flasher::Lock() {
     return false;
 }
 
-bool FlasherFinderMutex_Flasher::LockOutsideTheLine(const std::function<bool()>& ended) {
+bool FlasherFinderMutex_Flasher::LockOutsideTheLine(const std::function<bool()>& ended,
+                                                    const std::function<void()>& waiting) {
     if (t_flashers != 0) return false;
     bool locked = false;
-    PollUntil(kLongestUpdate, kPollInterval, [&] { return ended() || (locked = Lock()); });
+    bool tried = false;
+    PollUntil(kLongestUpdate, kPollInterval, [&] {
+        if (ended()) return true;
+        locked = Lock();
+        if (!locked && !std::exchange(tried, true)) waiting();
+        return locked;
+    });
     return locked;
 }
 

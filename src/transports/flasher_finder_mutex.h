@@ -86,8 +86,9 @@ public:
     // no other update here.
     bool Lock() override;
     // For an update that the line of updates has left out: tries Lock until it holds, `ended` comes true or
-    // kLongestUpdate has passed. False at once when this thread's own flasher is registered.
-    bool LockOutsideTheLine(const std::function<bool()>& ended);
+    // kLongestUpdate has passed, and calls `waiting` once when the first try fails. False at once when this
+    // thread's own flasher is registered.
+    bool LockOutsideTheLine(const std::function<bool()>& ended, const std::function<void()>& waiting);
 };
 
 }  // namespace vyrdax

@@ -94,11 +94,15 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     return false;
 }
 
+UpdateLinePlace::Watch FirmwareUpdater::WatchOf(const UpdateTurn& turn) {
+    return {
+        .ended = [&] { return turn.ClosedByHost(); },
+        .waiting =
+            [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }};
+}
+
 bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
-    const auto waited = place.AwaitTurn(
-        {.ended = [&] { return turn.ClosedByHost(); },
-         .waiting =
-             [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }});
+    const auto waited = place.AwaitTurn(WatchOf(turn));
     return waited == UpdateLinePlace::Result::Turn || waited == UpdateLinePlace::Result::Unordered ||
            driver_.Fail(Error::BootloaderFailure);
 }
@@ -121,8 +125,9 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& p
     // touches nothing. Without the line, the lock alone keeps the updates apart, and is waited for. Given
     // back before the place, so that the next in line finds it free.
     FlasherFinderMutex_Flasher flashing;
+    const auto watch = WatchOf(turn);
     const bool locked =
-        place.LeftOut() ? flashing.LockOutsideTheLine([&] { return turn.ClosedByHost(); }) : flashing.Lock();
+        place.LeftOut() ? flashing.LockOutsideTheLine(watch.ended, watch.waiting) : flashing.Lock();
     if (!locked) return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
     if (!FlashAndReconnect(turn, flashing, chips, images, status)) return false;
