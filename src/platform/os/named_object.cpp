@@ -87,8 +87,10 @@ FileDescriptor OpenFile(const std::string& path, int flags = 0) {
 }
 
 FileDescriptor OpenOrCreateFile(const std::string& path) {
-    // In a shared folder the kernel may refuse O_CREAT on another user's file.
+    // In a shared folder the kernel may refuse O_CREAT on another user's file. A name that something else
+    // has taken, a link or a folder, is not tried again.
     if (FileDescriptor existing = OpenFile(path)) return existing;
+    if (errno != ENOENT) return FileDescriptor();
     FileDescriptor created = OpenFile(path, O_CREAT | O_EXCL);
     if (created) fchmod(created.Get(), kAllUsers);  // whatever the umask
     return created;
