@@ -71,9 +71,9 @@ public:
     // For the search of an open: takes a place in the line of updates and waits for its turn, for
     // kLongestUpdate for each update ahead at most, then enters as a search and leaves the line. Searches
     // wait only for the updates ahead, not for each other. Refused at once when this thread's own flasher is
-    // registered, whose device may be on its way into its bootloader, or its own place still waits, and when
-    // an update ahead outlasts its bound; unavailable when the finder/flasher block cannot be had. Without
-    // the line (its block cannot be used) it waits for the flasher lock alone.
+    // registered, whose device may be on its way into its bootloader, and when an update ahead outlasts its
+    // bound; unavailable when the finder/flasher block cannot be had. Without the line (its block cannot be
+    // used) it waits for the flasher lock alone.
     Entry LockForOpen();
 };
 

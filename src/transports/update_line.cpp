@@ -91,8 +91,10 @@ std::optional<uint64_t> UpdateLinePlace::Ahead() {
 
 UpdateLinePlace::Result UpdateLinePlace::AwaitTurn(const Watch& watch) {
     if (unordered_) return Result::Unordered;
-    if (turn_ || (t_turns != 0 && t_waiting == 0)) return Result::Turn;
-    if (t_waiting != 0) return Result::Nested;
+    // An update from within the wait of its thread's own place could only flash out of turn; a search
+    // passes, and meets the flasher lock as before.
+    if (t_waiting != 0 && kind_ == Kind::Update) return Result::Nested;
+    if (turn_ || t_turns != 0 || t_waiting != 0) return Result::Turn;
     if (!Join()) {
         block_.Close();
         NoteLeftOut();

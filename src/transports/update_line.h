@@ -58,8 +58,9 @@ public:
     ~UpdateLinePlace();
 
     // Joins the line at its end and waits for its turn. A thread whose own place has its turn already (an
-    // update that opens or searches for its device) has its turn at once, without a second place; one whose
-    // own place still waits, as from a callback of that wait, is refused at once.
+    // update that opens or searches for its device) has its turn at once, without a second place. So has a
+    // search of a thread whose own place still waits, as from a callback of that wait; an update there is
+    // refused at once.
     Result AwaitTurn(const Watch& watch);
     // Leaves the line, as the destructor does; the next place has its turn.
     void Leave();

@@ -95,10 +95,11 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
 }
 
 UpdateLinePlace::Watch FirmwareUpdater::WatchOf(const UpdateTurn& turn) {
-    return {
-        .ended = [&] { return turn.ClosedByHost(); },
-        .waiting =
-            [&] { UpdateRun(driver_, progress_, &turn).Announce("Waiting for another update to end..."); }};
+    return {.ended = [turn = &turn] { return turn->ClosedByHost(); },
+            .waiting =
+                [this, turn = &turn] {
+                    UpdateRun(driver_, progress_, turn).Announce("Waiting for another update to end...");
+                }};
 }
 
 bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
