@@ -86,7 +86,9 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
  * attached and powered meanwhile. It runs, with its callbacks, on the calling thread, and the updates of one
  * handle take turns. An update asked for from a callback of an update of the same handle fails at once with
- * error 107 queued. After a failed update the device is closed, at whatever step it failed, also a device
+ * error 107 queued. So does one of another handle asked for from a progress callback of an update that waits
+ * for its turn or flashes, touching nothing: it never flashes while another update's device is out of its
+ * application. After a failed update the device is closed, at whatever step it failed, also a device
  * that the update opened because the host had closed it; opening or updating it again completes the work.
  * A close or a free during an update waits for the flashing to end, and fails every update of the handle
  * that has not yet entered the bootloader (handle.h).
@@ -112,7 +114,11 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * another thread or process finds any device, and an open waits for it to end (discovery.h). An update
  * whose turn has come still fails at once with error 107, touching nothing, when searches of other threads
  * still run after a second; and after 10 s with 107 when the library's shared lock cannot be had, as when a
- * process that does not run holds it (handle.h). A handle that was open on
+ * process that does not run holds it (handle.h). When the line's own shared block cannot be used, as when
+ * another program has put something else at its name, the library logs once that the order is lost, and
+ * updates still run one at a time: each waits for the one that flashes, reports it as above and ends at a
+ * close within 100 ms (within a second while searches of other threads run), but no longer in the order
+ * asked. A handle that was open on
  * the device beside the updating one, in this process or another, goes on with traffic if the update's own
  * handle switches the device's traffic on again; otherwise, with its traffic on, it reports the restart as a
  * lost device: waits give -1 and calls fail with 75 (vyrdax.h, Waiting). Open the device again then. */

@@ -3,6 +3,7 @@
 #include "transports/flasher_finder_mutex.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/threads/fork_hooks.h"
 #include "transports/update_line.h"
@@ -89,12 +90,11 @@ bool FlasherFinderMutex::Unlock() {
 
 FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
     if (t_flashers != 0) return Entry::Refused;
-    UpdateLinePlace place;
+    UpdateLinePlace place(UpdateLinePlace::Kind::Search);
     switch (place.AwaitTurn({})) {
         case UpdateLinePlace::Result::Turn:
+        case UpdateLinePlace::Result::Unordered:
             break;
-        case UpdateLinePlace::Result::Unavailable:
-            return Entry::Unavailable;
         default:
             return Entry::Refused;
     }
@@ -116,6 +116,20 @@ bool FlasherFinderMutex_Flasher::Lock() {
     if (PollUntil(kFinderWait, kPollInterval, others_ended)) return true;
     Unlock();
     return false;
+}
+
+bool FlasherFinderMutex_Flasher::LockOutsideTheLine(const std::function<bool()>& ended,
+                                                    const std::function<void()>& waiting) {
+    if (t_flashers != 0) return false;
+    bool locked = false;
+    bool tried = false;
+    PollUntil(kLongestUpdate, kPollInterval, [&] {
+        if (ended()) return true;
+        locked = Lock();
+        if (!locked && !std::exchange(tried, true)) waiting();
+        return locked;
+    });
+    return locked;
 }
 
 }  // namespace vyrdax

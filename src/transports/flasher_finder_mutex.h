@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,9 +69,11 @@ public:
     Entry Search() { return Enter(/*own_flasher_passes=*/true); }
     bool Lock() override { return Search() == Entry::Entered; }
     // For the search of an open: takes a place in the line of updates and waits for its turn, for
-    // kLongestUpdate for each update ahead at most, then enters as a search and leaves the line. Refused at
-    // once when this thread's own flasher is registered, whose device may be on its way into its bootloader,
-    // and when an update ahead outlasts its bound; unavailable when either shared block cannot be had.
+    // kLongestUpdate for each update ahead at most, then enters as a search and leaves the line. Searches
+    // wait only for the updates ahead, not for each other. Refused at once when this thread's own flasher is
+    // registered, whose device may be on its way into its bootloader, and when an update ahead outlasts its
+    // bound; unavailable when the finder/flasher block cannot be had. Without the line (its block cannot be
+    // used) it waits for the flasher lock alone.
     Entry LockForOpen();
 };
 
@@ -82,6 +85,10 @@ public:
     // still run. An update takes its turn in the line of updates (update_line.h) first, so that it meets
     // no other update here.
     bool Lock() override;
+    // For an update that the line of updates has left out: tries Lock until it holds, `ended` comes true or
+    // kLongestUpdate has passed, and calls `waiting` once when the first try fails. False at once when this
+    // thread's own flasher is registered.
+    bool LockOutsideTheLine(const std::function<bool()>& ended, const std::function<void()>& waiting);
 };
 
 }  // namespace vyrdax

@@ -1,11 +1,16 @@
 // The machine's line of firmware updates, across threads and processes: one update flashes at a time, and
 // each takes its turn in the order in which it joined. The opens that wait for updates around their search
-// join the same line, so that no newcomer overtakes a waiter.
+// join the same line, so that no newcomer overtakes a waiter; their searches run side by side, since a
+// search's place waits only for the updates ahead of it, and an update's for every place.
 //
 // A place is a hold on a named object of its own, numbered by a counter in a shared block beside the
 // finder/flasher counts. The kernel gives a hold back when its process ends, so a waiter skips the place of
 // a process that has died, holder or waiter, at its next look. A forked child keeps the places that its
 // parent held at the fork for as long as it lives; the bound below is what ends a wait for them.
+//
+// The block and the places live in a folder that every local user can write, so what is found there is
+// checked: counters that cannot be are mended, a name taken by something that is no place is passed over,
+// and a line whose block cannot be used is left out, with updates then kept apart by the flasher lock alone.
 #pragma once
 
 #include <cstdint>
@@ -28,39 +33,53 @@ inline constexpr Milliseconds kLongestUpdate = 30min;
 // A place in the line. One object is used on one thread.
 class UpdateLinePlace {
 public:
+    enum class Kind {
+        Update,  // waits for every place ahead
+        Search,  // the search of an open: waits only for the updates ahead
+    };
+
     enum class Result {
-        Turn,         // every place ahead has left the line
-        Ended,        // the caller's `ended` came true
-        Overdue,      // the place ahead stayed for longer than kLongestUpdate
-        Unavailable,  // the line's shared block could not be had for 10 s, or no place could be made
+        Turn,       // every place ahead that this one waits for has left the line
+        Ended,      // the caller's `ended` came true
+        Overdue,    // the place ahead stayed for longer than kLongestUpdate
+        Nested,     // called from within the wait of this thread's own place, which would wait for itself
+        Unordered,  // the line's shared block cannot be used: the caller goes on without a place
     };
 
     struct Watch {
-        std::function<bool()> ended;    // asked at each look; true ends the wait
+        std::function<bool()> ended;    // asked before each look; true ends the wait
         std::function<void()> waiting;  // called once, when there is a place ahead
     };
 
-    UpdateLinePlace() = default;
+    explicit UpdateLinePlace(Kind kind = Kind::Update) : kind_(kind) {}
     UpdateLinePlace(const UpdateLinePlace&) = delete;
     UpdateLinePlace& operator=(const UpdateLinePlace&) = delete;
     // Leaves the line.
     ~UpdateLinePlace();
 
-    // Joins the line at its end and waits for its turn. A thread that holds a place of its own already
-    // (an update that opens or searches for its device) has its turn at once, without a second place.
+    // Joins the line at its end and waits for its turn. A thread whose own place has its turn already (an
+    // update that opens or searches for its device) has its turn at once, without a second place. So has a
+    // search of a thread whose own place still waits, as from a callback of that wait; an update there is
+    // refused at once.
     Result AwaitTurn(const Watch& watch);
     // Leaves the line, as the destructor does; the next place has its turn.
     void Leave();
+    // Whether AwaitTurn went on without the line.
+    bool LeftOut() const { return unordered_; }
 
 private:
     bool Join();
-    // The first place ahead of this one that still lives; none when this place is at the front.
+    Result Wait(const Watch& watch);
+    // The first place ahead of this one that it waits for; none when there is none.
     std::optional<uint64_t> Ahead();
 
+    const Kind kind_;
     SharedMemoryBlock block_;
     std::unique_ptr<os::NamedObject> hold_;
+    bool turn_ = false;
+    bool unordered_ = false;
     uint64_t number_ = 0;
-    uint64_t first_ = 0;  // no place below this one lives
+    uint64_t first_ = 0;  // no place from the block's first counter up to this one lives
 };
 
 }  // namespace vyrdax

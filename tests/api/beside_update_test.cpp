@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "bootloaders/zeb/zeb_protocol.h"
 #include "firmware/display/update_dialog_box.h"
 #include "platform/options/options.h"
+#include "platform/os/paths.h"
 #include "sim/application.h"
 #include "sim/bootloader/faults.h"
 #include "sim/bootloader/flash.h"
@@ -414,6 +416,78 @@ TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
     }
     vyrdaxSetReflashCallback(nullptr);
     LogToFile(false);
+}
+
+// An update of another handle asked for from a progress callback of an update, while that update waits for
+// an open's search or another update, or flashes: it fails at once, and flashes nothing out of turn.
+TEST_F(Turns, AnUpdateFromACallbackOfAnotherUpdateNeverFlashesBesideIt) {
+    enum class From { WaitBehindASearch, WaitBehindAnUpdate, Flashing };
+    const struct {
+        const char* name;
+        From from;
+    } rows[] = {
+        {"waiting behind an open's search", From::WaitBehindASearch},
+        {"waiting behind another update", From::WaitBehindAnUpdate},
+        {"flashing", From::Flashing},
+    };
+    for (const auto& [name, from] : rows) {
+        SCOPED_TRACE(name);
+        const auto devices = AddOutOfDateDevices(2);
+        const DaxHandle outer = OpenWithoutUpdate(*devices[0]);
+        const DaxHandle nested = OpenWithoutUpdate(*devices[1]);
+        std::optional<UpdateLinePlace> head;
+        if (from != From::Flashing) {
+            head.emplace(from == From::WaitBehindASearch ? UpdateLinePlace::Kind::Search
+                                                         : UpdateLinePlace::Kind::Update);
+            ASSERT_EQ(head->AwaitTurn({}), UpdateLinePlace::Result::Turn);
+        }
+        std::promise<std::pair<int, std::optional<Error>>> nested_update;
+        const ThreadProgress texts([&](int) {
+            const int result = vyrdaxForceFirmwareUpdate(nested);
+            nested_update.set_value({result, LastError(nested)});
+        });
+        auto update = std::async(std::launch::async, [&] {
+            ThreadProgress::SetIndex(0);
+            return vyrdaxForceFirmwareUpdate(outer);
+        });
+        const auto [result, error] = nested_update.get_future().get();
+        head.reset();
+        EXPECT_EQ(update.get(), 1);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(error, Error::BootloaderFailure);
+        EXPECT_EQ(devices[1]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 0u);
+        vyrdaxFreeObject(outer);
+        vyrdaxFreeObject(nested);
+    }
+}
+
+// Without the line, as when its block's name is taken, updates of other devices still run one after another
+// and succeed, and opens still open.
+TEST_F(Turns, UpdatesTakeTurnsAtTheFlasherLockWhenTheLineCannotBeUsed) {
+    std::filesystem::create_symlink("/nowhere",
+                                    os::NamedObjectFolder() + "/vyrdax.flasherFinderSharedMem.vyr.line");
+    const auto devices = AddOutOfDateDevices(3);
+    std::vector<DaxHandle> handles;
+    for (sim::Device* device : devices) handles.push_back(OpenWithoutUpdate(*device));
+    FirstPassHold hold;
+    const ThreadProgress texts([&](int index) {
+        if (index == 0) hold.Pass();
+    });
+    std::vector<std::future<int>> updates;
+    bool each_waited = true;
+    for (int index = 0; index < 3 && each_waited; ++index) {
+        updates.push_back(std::async(std::launch::async, [&, index] {
+            ThreadProgress::SetIndex(index);
+            return vyrdaxForceFirmwareUpdate(handles[index]);
+        }));
+        // The others meet the first one's flasher lock while it flashes, and wait for it.
+        if (index == 0) hold.AwaitHeld();
+        if (index != 0) each_waited = texts.AwaitWaiting(index);
+    }
+    hold.LetGo();
+    EXPECT_TRUE(each_waited);
+    for (auto& update : updates) EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(texts.RunOrder().size(), 3u);
 }
 
 // A host program of its own in another process, which the test talks with through two pipes. Make it before

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
+#include "platform/os/paths.h"
 #include "tests/support/fast_clock.h"
 #include "tests/support/other_process.h"
 
@@ -165,6 +170,59 @@ TEST(FlasherFinderMutex, ABlockThatStaysLockedFailsTheLockInsteadOfHangingIt) {
     release.set_value();
     EXPECT_TRUE(ended) << "the lock waits for ever for the block";
     EXPECT_EQ(locked.get(), std::pair(Entry::Unavailable, Entry::Unavailable));
+}
+
+// What another process may leave in the folder of named objects: each search and flasher either works or
+// fails as it does without its block, never reports success without having counted itself.
+TEST(FlasherFinderMutex, WhatIsPlantedInItsFolderGivesAFailureOrWorks) {
+    const auto path = [](std::string_view name) {
+        return os::NamedObjectFolder() + "/vyrdax." + std::string(name);
+    };
+    const auto link = [&](std::string_view name) { std::filesystem::create_symlink("/nowhere", path(name)); };
+    const auto fifo = [&](std::string_view name) { ASSERT_EQ(mkfifo(path(name).c_str(), 0666), 0); };
+    const auto folder = [&](std::string_view name) { std::filesystem::create_directory(path(name)); };
+    const auto counts = [&](std::string_view name) { std::ofstream(path(name)) << std::string(8, '\xFF'); };
+    constexpr std::string_view kBlock = "flasherFinderSharedMem.vyr";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        Entry search;
+        bool flasher;
+    } rows[] = {
+        {"a link at the block", [&] { link(kBlock); }, Entry::Unavailable, false},
+        {"a FIFO at the block", [&] { fifo(kBlock); }, Entry::Unavailable, false},
+        {"a folder at the block", [&] { folder(kBlock); }, Entry::Unavailable, false},
+        {"a link at the block's mutex", [&] { link("Global\\mutexflasherFinderSharedMem.vyr"); },
+         Entry::Unavailable, false},
+        {"counts that cannot be", [&] { counts(kBlock); }, Entry::Entered, true},
+        {"a link at the flashers' holds", [&] { link("flasherFinderSharedMem.vyr.flashers"); },
+         Entry::Entered, false},
+        {"a FIFO at the finders' holds", [&] { fifo("flasherFinderSharedMem.vyr.finders"); },
+         Entry::Unavailable, true},
+    };
+    for (const auto& [name, plant, search, flasher] : rows) {
+        SCOPED_TRACE(name);
+        plant();
+        {
+            FlasherFinderMutex_Finder finder;
+            EXPECT_EQ(finder.Search(), search);
+            if (search == Entry::Entered) {
+                EXPECT_EQ(finder.GetCounts(), (Counts{0, 1}));
+            }
+        }
+        FlasherFinderMutex_Flasher flashing;
+        EXPECT_EQ(flashing.Lock(), flasher);
+        if (flasher) {
+            EXPECT_EQ(flashing.GetCounts(), (Counts{1, 0}));
+            EXPECT_TRUE(
+                Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
+        }
+        flashing.Unlock();
+        for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
+            if (entry.path().filename().string().starts_with("vyrdax."))
+                std::filesystem::remove(entry.path());
+        }
+    }
 }
 
 TEST(FlasherFinderMutex, AKilledHolderBlocksNobody) {

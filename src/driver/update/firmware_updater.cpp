@@ -94,11 +94,15 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     return false;
 }
 
+UpdateLinePlace::Watch FirmwareUpdater::WatchOf(const UpdateTurn& turn) {
+    return {.ended = [turn = &turn] { return turn->ClosedByHost(); },
+            .waiting = [this, turn = &turn] { UpdateRun(driver_, progress_, turn).AnnounceWait(); }};
+}
+
 bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
-    const auto waited =
-        place.AwaitTurn({.ended = [&] { return turn.ClosedByHost(); },
-                         .waiting = [&] { UpdateRun(driver_, progress_, &turn).AnnounceWait(); }});
-    return waited == UpdateLinePlace::Result::Turn || driver_.Fail(Error::BootloaderFailure);
+    const auto waited = place.AwaitTurn(WatchOf(turn));
+    return waited == UpdateLinePlace::Result::Turn || waited == UpdateLinePlace::Result::Unordered ||
+           driver_.Fail(Error::BootloaderFailure);
 }
 
 bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force,
@@ -116,9 +120,13 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& p
     // Held from before the device is asked to enter its bootloader until it runs with traffic as before, so
     // that no search or open of another thread or process meets it on the way. Tried once, since the line
     // keeps other updates off and no search on the machine can start while a flasher waits; a failure
-    // touches nothing. Given back before the place, so that the next in line finds it free.
+    // touches nothing. Without the line, the lock alone keeps the updates apart, and is waited for. Given
+    // back before the place, so that the next in line finds it free.
     FlasherFinderMutex_Flasher flashing;
-    if (!flashing.Lock()) return driver_.Fail(Error::BootloaderFailure);
+    const auto watch = WatchOf(turn);
+    const bool locked =
+        place.LeftOut() ? flashing.LockOutsideTheLine(watch.ended, watch.waiting) : flashing.Lock();
+    if (!locked) return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
     if (!FlashAndReconnect(turn, flashing, chips, images, status)) return false;
     // Not after a close of the host's, which the update leaves as it is.

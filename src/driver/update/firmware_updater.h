@@ -14,13 +14,13 @@
 
 #include "bootloaders/application_bootloader.h"
 #include "driver/update/update_turns.h"
+#include "transports/update_line.h"
 
 namespace vyrdax {
 
 class cvyrDravik;
 class DevicePort;
 class FlasherFinderMutex_Flasher;
-class UpdateLinePlace;
 
 enum class VariantResult : uint32_t {
     Failed = DAX_VARIANT_FAILED,
@@ -84,6 +84,8 @@ private:
     // Waits for the update's turn in the machine's line, unless the place has it already. While it waits the
     // handle is as busy as in an update, and a close or a free of the host's ends the wait.
     bool AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn);
+    // What a wait for the machine asks and reports.
+    UpdateLinePlace::Watch WatchOf(const UpdateTurn& turn);
     // RunUpdate once the driver is connected.
     bool UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force, ChipUpdateMap chips,
                          const ChipImagePaths& images, FlashStatusCallback status);

@@ -68,6 +68,12 @@ bool TakeGate(const FileDescriptor& file) {
     return true;
 }
 
+// A FIFO or a device node at the name is nobody's object, and never will be.
+bool IsPlainFile(const FileDescriptor& file) {
+    struct stat status {};
+    return fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Anyone can plant a link in the shared folder, so only a plain file with this one name will do. It
 // has no name when its last holder has just removed it.
 bool IsSoleName(const FileDescriptor& file) {
@@ -81,8 +87,10 @@ FileDescriptor OpenFile(const std::string& path, int flags = 0) {
 }
 
 FileDescriptor OpenOrCreateFile(const std::string& path) {
-    // In a shared folder the kernel may refuse O_CREAT on another user's file.
+    // In a shared folder the kernel may refuse O_CREAT on another user's file. A name that something else
+    // has taken, a link or a folder, is not tried again.
     if (FileDescriptor existing = OpenFile(path)) return existing;
+    if (errno != ENOENT) return FileDescriptor();
     FileDescriptor created = OpenFile(path, O_CREAT | O_EXCL);
     if (created) fchmod(created.Get(), kAllUsers);  // whatever the umask
     return created;
@@ -110,7 +118,7 @@ std::unique_ptr<NamedObject> NamedObject::Create(std::string_view name, ByteView
     const std::string path = PathOf(name);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         FileDescriptor file = OpenOrCreateFile(path);
-        if (file ? !TakeGate(file) : errno != EEXIST) return nullptr;
+        if (file ? !IsPlainFile(file) || !TakeGate(file) : errno != EEXIST) return nullptr;
         if (IsSoleName(file)) {
             const bool first = CountHolders(file) == 0;
             if (first && (ftruncate(file.Get(), 0) != 0 || !WriteFromStart(file, initial))) return nullptr;
@@ -133,6 +141,19 @@ std::unique_ptr<NamedObject> NamedObject::Open(std::string_view name) {
 
 size_t NamedObject::HolderCount(std::string_view name) {
     return CountHolders(OpenFile(PathOf(name)));
+}
+
+bool NamedObject::MayBeHeld(std::string_view name) {
+    const FileDescriptor file = OpenFile(PathOf(name));
+    if (!file) return errno != ENOENT && errno != ELOOP && errno != EISDIR && errno != ENXIO;
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0) return true;
+    if (!S_ISREG(status.st_mode)) return false;
+    struct flock range = {.l_type = F_WRLCK,
+                          .l_whence = SEEK_SET,
+                          .l_start = kFirstHolder,
+                          .l_len = kEndOfHolders - kFirstHolder};
+    return fcntl(file.Get(), F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
 }
 
 NamedObject::~NamedObject() {

@@ -27,6 +27,10 @@ public:
     // The NamedObjects of this name that live, in all processes.
     static size_t HolderCount(std::string_view name);
     static bool Exists(std::string_view name) { return HolderCount(name) != 0; }
+    // Whether the name may have a holder: false only when it is absent, names no plain file (a link, a
+    // FIFO, a folder) or names one that nobody holds. A file that cannot be looked at for any other reason,
+    // as in a process out of descriptors, counts as held.
+    static bool MayBeHeld(std::string_view name);
 
     ~NamedObject();
 

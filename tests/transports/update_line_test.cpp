@@ -1,0 +1,198 @@
+#include "transports/update_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "platform/os/paths.h"
+#include "tests/support/eventually.h"
+
+namespace vyrdax {
+namespace {
+
+using Kind = UpdateLinePlace::Kind;
+using Result = UpdateLinePlace::Result;
+
+constexpr std::string_view kLine = "flasherFinderSharedMem.vyr.line";
+
+std::string PathOf(std::string_view name) {
+    return os::NamedObjectFolder() + "/vyrdax." + std::string(name);
+}
+
+std::string PlaceName(uint64_t number) {
+    return std::string(kLine) + "." + std::to_string(number);
+}
+
+// A place on a thread of its own, held until it leaves.
+class PlaceOnThread {
+public:
+    explicit PlaceOnThread(Kind kind) {
+        thread_ = std::thread([this, kind] {
+            UpdateLinePlace place(kind);
+            result_ = place.AwaitTurn({.waiting = [this] { waited_ = true; }});
+            done_ = true;
+            leave_.wait(false);
+        });
+    }
+    ~PlaceOnThread() { Leave(); }
+
+    // What its wait came to, and whether it waited for a place ahead on the way.
+    std::pair<Result, bool> Outcome() {
+        EXPECT_TRUE(test::Eventually([&] { return done_.load(); }));
+        return {result_.load(), waited_.load()};
+    }
+    bool Waits() {
+        return test::Eventually([&] { return waited_ || done_; }) && waited_ && !done_;
+    }
+    bool HasTurn() { return Outcome().first == Result::Turn; }
+    void Leave() {
+        leave_ = true;
+        leave_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<Result> result_ = Result::Ended;
+    std::atomic<bool> waited_ = false;
+    std::atomic<bool> done_ = false;
+    std::atomic<bool> leave_ = false;
+    std::thread thread_;
+};
+
+const std::pair kAtOnce(Result::Turn, false);
+const std::pair kLeftOut(Result::Unordered, false);
+
+TEST(UpdateLine, SearchesRunSideBySideButNobodyOvertakesAnUpdate) {
+    PlaceOnThread first_search(Kind::Search);
+    ASSERT_EQ(first_search.Outcome(), kAtOnce);
+    // While the first still holds its place.
+    PlaceOnThread second_search(Kind::Search);
+    EXPECT_EQ(second_search.Outcome(), kAtOnce);
+
+    PlaceOnThread update(Kind::Update);
+    EXPECT_TRUE(update.Waits());
+    // Behind a waiting update, a search waits too.
+    PlaceOnThread third_search(Kind::Search);
+    EXPECT_TRUE(third_search.Waits());
+
+    first_search.Leave();
+    second_search.Leave();
+    EXPECT_TRUE(update.HasTurn());
+    EXPECT_TRUE(third_search.Waits());
+    update.Leave();
+    EXPECT_TRUE(third_search.HasTurn());
+}
+
+struct Counters {
+    uint64_t next = 0;
+    uint64_t first = 0;
+};
+
+// What another process may leave in the line's folder before two updates join the line.
+TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
+    constexpr uint64_t kLast = ~uint64_t{0};
+    const struct {
+        const char* name;
+        std::optional<Counters> counters;
+        std::function<void()> plant;
+        bool left_out;
+    } rows[] = {
+        {"the first counter past the next", Counters{.next = 5, .first = 1000}, nullptr, false},
+        {"counters about to wrap", Counters{.next = kLast, .first = kLast}, nullptr, false},
+        {"counters far apart", Counters{.next = 1'000'000, .first = 0}, nullptr, false},
+        {"a link at the next place's name", std::nullopt,
+         [] { std::filesystem::create_symlink("/nowhere", PathOf(PlaceName(0))); }, false},
+        {"a FIFO at the next place's name", std::nullopt,
+         [] { ASSERT_EQ(mkfifo(PathOf(PlaceName(0)).c_str(), 0666), 0); }, false},
+        {"a folder at the next place's name", std::nullopt,
+         [] { std::filesystem::create_directory(PathOf(PlaceName(0))); }, false},
+        {"a link at the line's block", std::nullopt,
+         [] { std::filesystem::create_symlink("/nowhere", PathOf(kLine)); }, true},
+        {"a FIFO at the line's block", std::nullopt,
+         [] { ASSERT_EQ(mkfifo(PathOf(kLine).c_str(), 0666), 0); }, true},
+        {"a link at the mutex of the line's block", std::nullopt,
+         [] { std::filesystem::create_symlink("/nowhere", PathOf("Global\\mutex" + std::string(kLine))); },
+         true},
+    };
+    for (const auto& [name, counters, plant, left_out] : rows) {
+        SCOPED_TRACE(name);
+        SharedMemoryBlock block;
+        if (counters) {
+            ASSERT_TRUE(block.Create(kLine, sizeof(Counters)));
+            ASSERT_TRUE(block.Write(BytesOf(*counters), kForever));
+        }
+        if (plant) plant();
+
+        PlaceOnThread first(Kind::Update);
+        EXPECT_EQ(first.Outcome(), left_out ? kLeftOut : kAtOnce);
+        PlaceOnThread second(Kind::Update);
+        if (left_out) {
+            EXPECT_EQ(second.Outcome(), kLeftOut);
+        } else {
+            EXPECT_TRUE(second.Waits());
+            first.Leave();
+            EXPECT_TRUE(second.HasTurn());
+        }
+        if (counters) {
+            // Mended under the block's lock, for all who come later.
+            Counters now;
+            ASSERT_TRUE(block.Read(MutableBytesOf(now), kForever));
+            EXPECT_LE(now.next - now.first, 1024u);
+        }
+        first.Leave();
+        second.Leave();
+        block.Close();
+        for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
+            if (entry.path().filename().string().starts_with("vyrdax."))
+                std::filesystem::remove(entry.path());
+        }
+    }
+}
+
+// A place that this process cannot look at, here for want of descriptors, may still live.
+TEST(UpdateLine, APlaceThatCannotBeLookedAtCountsAsPresent) {
+    UpdateLinePlace ahead;
+    ASSERT_EQ(ahead.AwaitTurn({}), Result::Turn);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Leaves room for the descriptors that the line's block, its mutex and the place keep, and no more.
+        int spare[3];
+        for (int& descriptor : spare) descriptor = dup(0);
+        for (const int descriptor : spare) close(descriptor);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(spare[2] + 1);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+        UpdateLinePlace place;
+        const Result result = place.AwaitTurn({.waiting = [] { _exit(0); }});
+        _exit(result == Result::Turn ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// However far apart the counters, the first look is bounded, and the wait ends at the caller's word.
+TEST(UpdateLine, AWaitEndsAtOnceHoweverFarApartTheCounters) {
+    SharedMemoryBlock block;
+    ASSERT_TRUE(block.Create(kLine, sizeof(Counters)));
+    constexpr uint64_t kFar = 2'000'000'000;
+    ASSERT_TRUE(block.Write(BytesOf(Counters{.next = kFar, .first = 0}), kForever));
+    PlaceOnThread ahead(Kind::Update);
+    ASSERT_EQ(ahead.Outcome(), kAtOnce);
+    ASSERT_TRUE(block.Write(BytesOf(Counters{.next = kFar + 1, .first = 0}), kForever));
+    UpdateLinePlace place;
+    int asked = 0;
+    EXPECT_EQ(place.AwaitTurn({.ended = [&] { return ++asked == 2; }}), Result::Ended);
+}
+
+}  // namespace
+}  // namespace vyrdax
