@@ -45,20 +45,26 @@ std::vector<DaxDevice> FindThroughService(DravikNexdFinder& service, const TypeS
 }  // namespace
 
 std::optional<std::vector<DaxDevice>> TryFindDevices(const TypeSet& types, size_t max) {
+    // What a search that is kept out reports: nothing beside a flasher, and no answer without the block.
+    const auto kept_out = [](FlasherFinderMutex::Entry entry) -> std::optional<std::vector<DaxDevice>> {
+        if (entry == FlasherFinderMutex::Entry::Unavailable) return std::nullopt;
+        return std::vector<DaxDevice>();
+    };
     // Held around the whole search; the scan and the service's query each enter again, which passes. Taken
     // before the process's lock, so that each search waits for the shared block on its own: behind the
     // lock, searches would meet a block that stays locked one after another, and each wait add to the next.
     FlasherFinderMutex_Finder searching;
-    switch (searching.Search()) {
-        case FlasherFinderMutex::Entry::Unavailable:
-            return std::nullopt;
-        case FlasherFinderMutex::Entry::Refused:
-            return std::vector<DaxDevice>();
-        case FlasherFinderMutex::Entry::Entered:
-            break;
-    }
+    if (const auto entry = searching.Search(); entry != FlasherFinderMutex::Entry::Entered)
+        return kept_out(entry);
     Discovery& discovery = TheDiscovery();
-    const std::lock_guard lock(discovery.mutex);
+    std::unique_lock lock(discovery.mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        lock.lock();
+        // A flasher that came while this search waited behind the others of the process waits for it too,
+        // and would wait for the whole queue: the search gives way, as one that came after the flasher.
+        if (const auto entry = searching.StillClear(); entry != FlasherFinderMutex::Entry::Entered)
+            return kept_out(entry);
+    }
     if (!UseDeviceServer()) return ScanLocalDevices(types, max);
     if (!discovery.service) discovery.service.emplace();
     return FindThroughService(*discovery.service, types, max);

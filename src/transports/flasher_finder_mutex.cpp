@@ -88,6 +88,15 @@ bool FlasherFinderMutex::Unlock() {
     return Update([&] { holds_.pop_back(); }).has_value();
 }
 
+FlasherFinderMutex::Entry FlasherFinderMutex_Finder::StillClear() {
+    const auto counts = GetCounts();
+    if (!counts) return Entry::Unavailable;
+    // As in Enter: there is one flasher at most, and when this thread holds one, that is the one; and a
+    // flasher that came after a search of this thread besides this one (an open's) waits for that search.
+    const bool passes = t_flashers != 0 || t_finders > Held();
+    return counts->flashers != 0 && !passes ? Entry::Refused : Entry::Entered;
+}
+
 FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
     if (t_flashers != 0) return Entry::Refused;
     UpdateLinePlace place(UpdateLinePlace::Kind::Search);

@@ -49,6 +49,8 @@ protected:
     // Adds one to this side's count, unless a flasher is registered. `own_flasher_passes`: unless a flasher
     // of another thread is.
     Entry Enter(bool own_flasher_passes);
+    // The counts that this object has added.
+    size_t Held() const { return holds_.size(); }
 
 private:
     template <typename Change>
@@ -67,6 +69,11 @@ public:
     // For a search: refused at once while a flasher of another thread is registered, and the search then
     // finds nothing; unavailable when the shared block cannot be had, and the search then fails.
     Entry Search() { return Enter(/*own_flasher_passes=*/true); }
+    // For a search that entered and then waited before it began, as behind the other searches of its
+    // process: refused when a flasher of another thread has been registered since, as a search that entered
+    // now would be. A flasher waits for the searches that were counted before it, and one that gives way
+    // spares it that wait. Unavailable when the shared block cannot be had.
+    Entry StillClear();
     bool Lock() override { return Search() == Entry::Entered; }
     // For the search of an open: takes a place in the line of updates and waits for its turn, for
     // kLongestUpdate for each update ahead at most, then enters as a search and leaves the line. Searches

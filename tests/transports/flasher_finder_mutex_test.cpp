@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/os/paths.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fast_clock.h"
 #include "tests/support/other_process.h"
 
@@ -134,6 +135,38 @@ TEST(FlasherFinderMutex, AWaitingFlasherKeepsNewSearchesOutAndProceedsWhenTheOld
     Clock* previous = ReplaceClock(&clock);
     EXPECT_TRUE(FlasherFinderMutex_Flasher().Lock());
     ReplaceClock(previous);
+}
+
+// A search that waited before it began, as behind the other searches of its process, gives way to a flasher
+// of another thread that came meanwhile and waits for it; not to its thread's own flasher, nor to one that
+// came after another search of its thread, an open's, which that flasher waits for anyway.
+TEST(FlasherFinderMutex, ASearchThatWaitedGivesWayToAFlasherThatCameMeanwhile) {
+    // The flasher's second for the searches lasts until they end.
+    test::FastClock patient(60s);
+    patient.SetShortestTimeout(60s);
+    enum class Beside { Nothing, AnOpensSearch, ItsOwnFlasher };
+    for (const Beside beside : {Beside::Nothing, Beside::AnOpensSearch, Beside::ItsOwnFlasher}) {
+        SCOPED_TRACE(static_cast<int>(beside));
+        FlasherFinderMutex_Finder open;
+        FlasherFinderMutex_Flasher own;
+        if (beside == Beside::AnOpensSearch) {
+            ASSERT_EQ(open.Search(), Entry::Entered);
+        }
+        if (beside == Beside::ItsOwnFlasher) {
+            ASSERT_TRUE(own.Lock());
+        }
+        FlasherFinderMutex_Finder waited;
+        ASSERT_EQ(waited.Search(), Entry::Entered);
+        EXPECT_EQ(waited.StillClear(), Entry::Entered);
+        if (beside == Beside::ItsOwnFlasher) continue;
+
+        auto flashing = std::async(std::launch::async, [] { return FlasherFinderMutex_Flasher().Lock(); });
+        ASSERT_TRUE(test::Eventually([] { return PublishedCounts().flashers == 1; }));
+        EXPECT_EQ(waited.StillClear(), beside == Beside::Nothing ? Entry::Refused : Entry::Entered);
+        waited.Unlock();
+        open.Unlock();
+        EXPECT_TRUE(flashing.get());
+    }
 }
 
 template <typename Dying, typename Survivor>
