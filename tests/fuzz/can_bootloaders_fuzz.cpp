@@ -57,7 +57,7 @@ ChannelClock& TheClock() {
     return clock;
 }
 
-class TapePipe final : public IDravikPipe {
+class TapePipe final : public test::AnsweringPipe {
 public:
     explicit TapePipe(Tape& tape) : tape_(tape) { in_use = this; }
     ~TapePipe() override { in_use = nullptr; }
@@ -67,38 +67,23 @@ public:
     // True while the nodes of the pipe in use have nothing that waits to be read.
     static bool AllSent() {
         TapePipe* pipe = in_use;
-        if (!pipe) return false;
-        const std::lock_guard lock(pipe->mutex_);
-        return pipe->inbox_.empty();
-    }
-
-    bool Open() override { return open_ = true; }
-    bool Close() override { return !(open_ = false); }
-    bool IsOpen() override { return open_; }
-    bool Authenticate() override { return true; }
-
-    bool ReadMessages() override {
-        const std::lock_guard lock(mutex_);
-        if (inbox_.empty() && std::this_thread::get_id() == harness_thread_) TheClock().Skip();
-        held_ = std::move(inbox_);
-        inbox_.clear();
-        return true;
-    }
-    const std::vector<DaxMessage>& GetMessages() override { return held_; }
-    void ClearMessages() override { held_.clear(); }
-
-    bool Transmit(const DaxMessage& record) override {
-        const std::lock_guard lock(mutex_);
-        if (record.arbitrationId == kQueryId) return Announce(record), true;
-        const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
-        bool clear = false;
-        const std::optional<Bytes> request = peer_.Take(iso15765::BytesOfFrame(record), clear);
-        if (clear) inbox_.push_back(iso15765::MakeFrame(node, iso15765::kClearToSend));
-        if (request) Answer(node, *request);
-        return true;
+        return pipe && pipe->Quiet();
     }
 
 private:
+    void Answer(const DaxMessage& record) override {
+        if (record.arbitrationId == kQueryId) return Announce(record);
+        const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
+        bool clear = false;
+        const std::optional<Bytes> request = peer_.Take(iso15765::BytesOfFrame(record), clear);
+        if (clear) Send(iso15765::MakeFrame(node, iso15765::kClearToSend));
+        if (request) Reply(node, *request);
+    }
+
+    void Reading(bool nothing) override {
+        if (nothing && std::this_thread::get_id() == harness_thread_) TheClock().Skip();
+    }
+
     void Announce(const DaxMessage& query) {
         const Bytes piece = tape_.TakePiece().value_or(Bytes());
         ByteReader reader(piece);
@@ -106,12 +91,12 @@ private:
             const uint32_t id = *reader.U32Le() & 0x1FFFFFFF;
             iso15765::FrameBytes bytes{};
             CopyBytes(*reader.Take(bytes.size()), bytes);
-            inbox_.push_back(iso15765::MakeFrame(id, bytes));
+            Send(iso15765::MakeFrame(id, bytes));
         }
         tape_.Record(iso15765::BytesOfFrame(query), piece);
     }
 
-    void Answer(uint32_t node, const Bytes& request) {
+    void Reply(uint32_t node, const Bytes& request) {
         const Bytes piece = tape_.TakePiece().value_or(Bytes());
         ByteReader reader(piece);
         const uint8_t how = reader.U8().value_or(0);
@@ -121,8 +106,7 @@ private:
         const bool cut = (how & 1) != 0;
         const bool foreign = (how & 2) != 0;
         if (cut) frames.pop_back();
-        for (const auto& frame : frames)
-            inbox_.push_back(iso15765::MakeFrame(foreign ? node + 1 : node, frame));
+        for (const auto& frame : frames) Send(iso15765::MakeFrame(foreign ? node + 1 : node, frame));
         tape_.Record(request, cut || foreign || piece.empty() ? ByteView{} : message);
     }
 
@@ -131,10 +115,6 @@ private:
     const std::thread::id harness_thread_ = std::this_thread::get_id();
 
     Tape& tape_;
-    std::atomic<bool> open_ = false;
-    std::mutex mutex_;
-    std::vector<DaxMessage> inbox_;
-    std::vector<DaxMessage> held_;
     test::Iso15765Peer peer_;
 };
 

@@ -243,51 +243,23 @@ TEST_F(Iso15765, ACloseLeavesThePipeAlone) {
 
 // A node that answers at once, inside the channel's own transmit: a first frame with a clearance, and each
 // whole message with that message.
-class EchoingPipe final : public IDravikPipe {
+class EchoingPipe final : public AnsweringPipe {
 public:
-    bool Open() override { return open_ = true; }
-    bool Close() override { return !(open_ = false); }
-    bool IsOpen() override { return open_; }
-    bool Authenticate() override { return true; }
-
-    bool ReadMessages() override {
-        const std::lock_guard lock(mutex_);
-        held_ = std::move(inbox_);
-        inbox_.clear();
-        return true;
-    }
-    const std::vector<DaxMessage>& GetMessages() override { return held_; }
-    void ClearMessages() override { held_.clear(); }
-
-    bool Transmit(const DaxMessage& record) override {
-        const std::lock_guard lock(mutex_);
-        if (!echoing_) return true;
-        bool clear = false;
-        const std::optional<Bytes> request = peer_.Take(iso15765::BytesOfFrame(record), clear);
-        if (clear) inbox_.push_back(iso15765::MakeFrame(kFromNode, kClearToSend));
-        if (request) {
-            for (const FrameBytes& frame : Iso15765Peer::FramesOf(*request))
-                inbox_.push_back(iso15765::MakeFrame(kFromNode, frame));
-        }
-        return true;
-    }
-
-    void SetEchoing(bool echoing) {
-        const std::lock_guard lock(mutex_);
-        echoing_ = echoing;
-    }
-    // True while nothing waits to be read.
-    bool Quiet() {
-        const std::lock_guard lock(mutex_);
-        return inbox_.empty();
-    }
+    void SetEchoing(bool echoing) { echoing_ = echoing; }
 
 private:
-    std::atomic<bool> open_ = false;
-    std::mutex mutex_;
-    bool echoing_ = true;
-    std::vector<DaxMessage> inbox_;
-    std::vector<DaxMessage> held_;
+    void Answer(const DaxMessage& record) override {
+        if (!echoing_) return;
+        bool clear = false;
+        const std::optional<Bytes> request = peer_.Take(iso15765::BytesOfFrame(record), clear);
+        if (clear) Send(iso15765::MakeFrame(kFromNode, kClearToSend));
+        if (request) {
+            for (const FrameBytes& frame : Iso15765Peer::FramesOf(*request))
+                Send(iso15765::MakeFrame(kFromNode, frame));
+        }
+    }
+
+    std::atomic<bool> echoing_ = true;
     Iso15765Peer peer_;
 };
 

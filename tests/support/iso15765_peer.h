@@ -3,13 +3,61 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/bytes.h"
+#include "protocols/dravik_pipe.h"
 #include "protocols/iso15765/frames.h"
 
 namespace vyrdax::test {
+
+// A pipe whose far end answers what is sent to it at once, inside Transmit; a read takes all that waits.
+class AnsweringPipe : public IDravikPipe {
+public:
+    bool Open() override { return open_ = true; }
+    bool Close() override { return !(open_ = false); }
+    bool IsOpen() override { return open_; }
+    bool Authenticate() override { return true; }
+
+    bool ReadMessages() override {
+        const std::lock_guard lock(mutex_);
+        Reading(inbox_.empty());
+        held_ = std::move(inbox_);
+        inbox_.clear();
+        return true;
+    }
+    const std::vector<DaxMessage>& GetMessages() override { return held_; }
+    void ClearMessages() override { held_.clear(); }
+
+    bool Transmit(const DaxMessage& record) override {
+        const std::lock_guard lock(mutex_);
+        Answer(record);
+        return true;
+    }
+
+    // True while nothing waits to be read.
+    bool Quiet() {
+        const std::lock_guard lock(mutex_);
+        return inbox_.empty();
+    }
+
+protected:
+    // These run under the pipe's lock. What the far end does with a record sent to it; Send puts its answers
+    // where the next read finds them.
+    virtual void Answer(const DaxMessage& record) = 0;
+    void Send(const DaxMessage& record) { inbox_.push_back(record); }
+    // Told before each read whether it finds nothing.
+    virtual void Reading(bool /*nothing*/) {}
+
+private:
+    std::atomic<bool> open_ = false;
+    std::mutex mutex_;
+    std::vector<DaxMessage> inbox_;
+    std::vector<DaxMessage> held_;
+};
 
 class Iso15765Peer {
 public:
