@@ -42,14 +42,27 @@ public:
 
     TimePoint Now() override { return Clock::Now() + Duration(skipped_.load()); }
     void Sleep(Duration) override { std::this_thread::yield(); }
-    Duration Limit(Duration timeout) override { return std::min(timeout, kLongestWait); }
+    Duration Limit(Duration timeout) override {
+        const Duration limit = std::min(timeout, kLongestWait);
+        // The deadline takes the time once more after this; a millisecond covers the step between.
+        const Duration::rep end = (Now() + limit + 1ms).time_since_epoch().count();
+        Duration::rep latest = latest_end_.load();
+        while (latest < end && !latest_end_.compare_exchange_weak(latest, end)) {
+        }
+        return limit;
+    }
     bool Idle() override;
 
-    // Every wait begun so far runs out.
-    void Skip() { skipped_ += kLongestWait.count(); }
+    // Every wait begun so far runs out. Time moves only as far as that takes, so that it stays far from the
+    // end of its range however long the search goes on.
+    void Skip() {
+        const Duration::rep ahead = latest_end_.load() - Now().time_since_epoch().count();
+        if (ahead > 0) skipped_ += ahead;
+    }
 
 private:
     std::atomic<Duration::rep> skipped_ = 0;
+    std::atomic<Duration::rep> latest_end_ = 0;
 };
 
 ChannelClock& TheClock() {
