@@ -33,6 +33,11 @@ void SleepFor(Duration duration) {
     clock ? clock->Sleep(duration) : Clock().Sleep(duration);
 }
 
+bool ReportIdle() {
+    Clock* clock = replacement;
+    return clock && clock->Idle();
+}
+
 Deadline::Deadline(Duration timeout) {
     Clock* clock = replacement;
     end_ = Now() + (clock && timeout < kForever ? clock->Limit(timeout) : timeout);

@@ -26,6 +26,11 @@ public:
     virtual void Sleep(Duration duration);
     // How long a wait with the given time-out is really to last.
     virtual Duration Limit(Duration timeout) { return timeout; }
+    // Told by a loop that holds nothing, so that what waits on it can now only be answered from outside or
+    // run out. A replacement that knows the outside to be silent too may move its time on, and says whether
+    // it did, for the loop to wake those that wait. The loop may hold its locks: this must not call back into
+    // it. Real time passes as it does.
+    virtual bool Idle() { return false; }
 };
 
 // Puts `clock` in force for all threads and returns the one it replaces; null stands for the real one.
@@ -34,6 +39,8 @@ Clock* ReplaceClock(Clock* clock);
 
 TimePoint Now();
 void SleepFor(Duration duration);
+// Tells the clock in force that the caller's loop is idle (Clock::Idle): true when time has moved on.
+bool ReportIdle();
 
 // The end of a wait. Pass Remaining() to whatever blocks.
 class Deadline {

@@ -4,8 +4,8 @@
 // number of operations, those bytes the operations, and the rest is the nodes' answers.
 //
 // The channel's loops run on threads of their own, which a clock moved by sleeps cannot serve: for them real
-// time passes, and no wait is longer than a few milliseconds. An engine that kept going would outlast
-// libFuzzer's time-out, or its bound of requests.
+// time passes, and a wait lasts until the line is quiet (ChannelClock). An engine that kept going would
+// outlast libFuzzer's time-out, or its bound of requests.
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -17,6 +17,7 @@
 #include "bootloaders/can/can_transport_layer.h"
 #include "protocols/iso15765/frames.h"
 #include "tests/fuzz/bootloader_tape.h"
+#include "tests/support/iso15765_peer.h"
 
 namespace vyrdax::fuzz {
 namespace {
@@ -30,51 +31,72 @@ namespace {
 constexpr uint32_t kNode = 0x0CDA0100;
 constexpr uint32_t kQueryId = 0x1FFFFFFF;
 
-class TapePipe final : public IDravikPipe {
+// Real time passes for the channel's loops, which run on threads of their own, and their rests are yields.
+// No wait lasts longer than a second, and that passes at once when the line is quiet: a channel tells that
+// it holds nothing while the nodes have nothing left to send, or the harness's thread finds nothing to read.
+// The nodes answer only what is sent to them, so then only time can answer what waits; a wait that ends
+// otherwise has been answered, however loaded the machine.
+class ChannelClock final : public Clock {
 public:
-    explicit TapePipe(Tape& tape) : tape_(tape) {}
+    static constexpr Duration kLongestWait = 1s;
 
-    bool Open() override { return open_ = true; }
-    bool Close() override { return !(open_ = false); }
-    bool IsOpen() override { return open_; }
-    bool Authenticate() override { return true; }
-
-    bool ReadMessages() override {
-        const std::lock_guard lock(mutex_);
-        held_ = std::move(inbox_);
-        inbox_.clear();
-        return true;
-    }
-    const std::vector<DaxMessage>& GetMessages() override { return held_; }
-    void ClearMessages() override { held_.clear(); }
-
-    bool Transmit(const DaxMessage& record) override {
-        const std::lock_guard lock(mutex_);
-        if (record.arbitrationId == kQueryId) return Announce(record), true;
-        const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
-        const iso15765::FrameBytes frame = iso15765::BytesOfFrame(record);
-        switch (iso15765::TypeOf(frame)) {
-            case iso15765::FrameType::Single:
-                request_.assign(frame.begin() + 1, frame.begin() + 1 + std::min<size_t>(frame[0], 7));
-                return Answer(node), true;
-            case iso15765::FrameType::First:
-                expected_ = size_t{iso15765::LowNibble(frame[0])} << 8 | frame[1];
-                request_.assign(frame.begin() + 2, frame.end());
-                inbox_.push_back(iso15765::MakeFrame(node, iso15765::kClearToSend));
-                return true;
-            case iso15765::FrameType::Consecutive:
-                request_.insert(request_.end(), frame.begin() + 1, frame.end());
-                if (request_.size() >= expected_) {
-                    request_.resize(expected_);
-                    Answer(node);
-                }
-                return true;
-            default:
-                return true;
+    TimePoint Now() override { return Clock::Now() + Duration(skipped_.load()); }
+    void Sleep(Duration) override { std::this_thread::yield(); }
+    Duration Limit(Duration timeout) override {
+        const Duration limit = std::min(timeout, kLongestWait);
+        // The deadline takes the time once more after this; a millisecond covers the step between.
+        const Duration::rep end = (Now() + limit + 1ms).time_since_epoch().count();
+        Duration::rep latest = latest_end_.load();
+        while (latest < end && !latest_end_.compare_exchange_weak(latest, end)) {
         }
+        return limit;
+    }
+    bool Idle() override;
+
+    // Every wait begun so far runs out. Time moves only as far as that takes, so that it stays far from the
+    // end of its range however long the search goes on.
+    void Skip() {
+        const Duration::rep ahead = latest_end_.load() - Now().time_since_epoch().count();
+        if (ahead > 0) skipped_ += ahead;
     }
 
 private:
+    std::atomic<Duration::rep> skipped_ = 0;
+    std::atomic<Duration::rep> latest_end_ = 0;
+};
+
+ChannelClock& TheClock() {
+    static ChannelClock clock;
+    return clock;
+}
+
+class TapePipe final : public test::AnsweringPipe {
+public:
+    explicit TapePipe(Tape& tape) : tape_(tape) { in_use = this; }
+    ~TapePipe() override { in_use = nullptr; }
+    TapePipe(const TapePipe&) = delete;
+    TapePipe& operator=(const TapePipe&) = delete;
+
+    // True while the nodes of the pipe in use have nothing that waits to be read.
+    static bool AllSent() {
+        TapePipe* pipe = in_use;
+        return pipe && pipe->Quiet();
+    }
+
+private:
+    void Answer(const DaxMessage& record) override {
+        if (record.arbitrationId == kQueryId) return Announce(record);
+        const uint32_t node = record.arbitrationId & ~CCANBootloadableDevice::kRequestBit;
+        bool clear = false;
+        const std::optional<Bytes> request = peer_.Take(iso15765::BytesOfFrame(record), clear);
+        if (clear) Send(iso15765::MakeFrame(node, iso15765::kClearToSend));
+        if (request) Reply(node, *request);
+    }
+
+    void Reading(bool nothing) override {
+        if (nothing && std::this_thread::get_id() == harness_thread_) TheClock().Skip();
+    }
+
     void Announce(const DaxMessage& query) {
         const Bytes piece = tape_.TakePiece().value_or(Bytes());
         ByteReader reader(piece);
@@ -82,43 +104,38 @@ private:
             const uint32_t id = *reader.U32Le() & 0x1FFFFFFF;
             iso15765::FrameBytes bytes{};
             CopyBytes(*reader.Take(bytes.size()), bytes);
-            inbox_.push_back(iso15765::MakeFrame(id, bytes));
+            Send(iso15765::MakeFrame(id, bytes));
         }
         tape_.Record(iso15765::BytesOfFrame(query), piece);
     }
 
-    void Answer(uint32_t node) {
+    void Reply(uint32_t node, const Bytes& request) {
         const Bytes piece = tape_.TakePiece().value_or(Bytes());
         ByteReader reader(piece);
         const uint8_t how = reader.U8().value_or(0);
         const ByteView message =
             reader.Rest().first(std::min(reader.Remaining(), iso15765::kMaxMessageLength));
-        std::vector<iso15765::FrameBytes> frames;
-        if (message.size() <= iso15765::kSingleFrameMax) {
-            frames.push_back(iso15765::SingleFrame(message));
-        } else {
-            frames.push_back(iso15765::FirstFrame(message.size(), message));
-            uint8_t sequence = iso15765::kFirstSequenceNumber;
-            for (size_t at = iso15765::kFirstFrameData; at < message.size();
-                 at += iso15765::kConsecutiveFrameData)
-                frames.push_back(iso15765::ConsecutiveFrame(sequence++, message.subspan(at)));
-        }
+        std::vector<iso15765::FrameBytes> frames = test::Iso15765Peer::FramesOf(message);
         const bool cut = (how & 1) != 0;
         const bool foreign = (how & 2) != 0;
         if (cut) frames.pop_back();
-        for (const auto& frame : frames)
-            inbox_.push_back(iso15765::MakeFrame(foreign ? node + 1 : node, frame));
-        tape_.Record(request_, cut || foreign || piece.empty() ? ByteView{} : message);
+        for (const auto& frame : frames) Send(iso15765::MakeFrame(foreign ? node + 1 : node, frame));
+        tape_.Record(request, cut || foreign || piece.empty() ? ByteView{} : message);
     }
 
+    // One input's pipe at a time.
+    static inline std::atomic<TapePipe*> in_use = nullptr;
+    const std::thread::id harness_thread_ = std::this_thread::get_id();
+
     Tape& tape_;
-    std::atomic<bool> open_ = false;
-    std::mutex mutex_;
-    std::vector<DaxMessage> inbox_;
-    std::vector<DaxMessage> held_;
-    Bytes request_;
-    size_t expected_ = 0;
+    test::Iso15765Peer peer_;
 };
+
+bool ChannelClock::Idle() {
+    if (!TapePipe::AllSent()) return false;
+    Skip();
+    return true;
+}
 
 // The downloader owns its pipe; this one lends the harness's.
 class LentPipe final : public IDravikPipe {
@@ -167,7 +184,7 @@ public:
                 return FindNodes(mark);
             case 1: {
                 std::array<uint8_t, CDravik3GCANDownloader::kTesselSettingsSize> settings{};
-                if (downloader_.ReadNodeSettings(DeviceType::ZebIO2Tessel, settings) !=
+                if (Heard(mark, downloader_.ReadNodeSettings(DeviceType::ZebIO2Tessel, settings)) !=
                     CanNodeStatus::Success)
                     return;
                 const Bytes reply = Positive(mark, kReadSettings);
@@ -178,7 +195,7 @@ public:
             }
             case 2: {
                 const Bytes settings(CDravik3GCANDownloader::kTesselSettingsSize, operation);
-                if (downloader_.WriteNodeSettings(DeviceType::ZebIO2Tessel, 1, settings, true) ==
+                if (Heard(mark, downloader_.WriteNodeSettings(DeviceType::ZebIO2Tessel, 1, settings, true)) ==
                     CanNodeStatus::Success)
                     Positive(mark, kWriteSettings);
                 return;
@@ -193,7 +210,8 @@ public:
                 return;
             }
             case 4:
-                if (downloader_.SendNodeCommand() == CanNodeStatus::Success) Positive(mark, kCommand);
+                if (Heard(mark, downloader_.SendNodeCommand()) == CanNodeStatus::Success)
+                    Positive(mark, kCommand);
                 return;
             case 5:
                 // No image reaches the node: the harness has no bundle. All that may pass is the way there.
@@ -223,6 +241,14 @@ public:
     }
 
 private:
+    // A wait ends only once the line is quiet, so a reply that the node sent whole was heard.
+    CanNodeStatus Heard(size_t mark, CanNodeStatus status) {
+        if (status == CanNodeStatus::NoReply) {
+            for (const Exchange& exchange : tape_.Since(mark)) Require(exchange.reply.empty());
+        }
+        return status;
+    }
+
     // The reply to the operation's one request, which must be positive.
     Bytes Positive(size_t mark, uint8_t code) {
         const auto exchanges = tape_.Since(mark);
@@ -293,13 +319,6 @@ void RunDownloader(Tape& tape, ByteView operations) {
     DownloaderRun run(tape);
     for (const uint8_t operation : operations) run.Step(operation);
 }
-
-class ChannelClock final : public Clock {
-public:
-    void Sleep(Duration) override { std::this_thread::yield(); }
-    Duration Limit(Duration timeout) override { return std::min<Duration>(timeout, 5ms); }
-};
-
 }  // namespace
 }  // namespace vyrdax::fuzz
 
@@ -307,8 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vyrdax;
     using namespace vyrdax::fuzz;
     PrepareSecrets();
-    static ChannelClock clock;
-    ReplaceClock(&clock);
+    ReplaceClock(&TheClock());
     const TapeInput input = ReadTapeInput({data, size});
     Tape tape(input.answers);
     if (input.family % 2 == 0) {

@@ -1,13 +1,17 @@
 // The ISO 15765-2 channel against a peer played by the test, frame by frame.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <future>
+#include <mutex>
+#include <vector>
 
 #include "protocols/iso15765/channel.h"
 #include "protocols/iso15765/rx_message.h"
 #include "tests/protocols/memory_pipe.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fast_clock.h"
+#include "tests/support/iso15765_peer.h"
 
 namespace vyrdax::test {
 namespace {
@@ -235,6 +239,86 @@ TEST_F(Iso15765, ACloseLeavesThePipeAlone) {
     ASSERT_TRUE(channel.Open());
     Deliver({{0x01, 0x76}});
     EXPECT_THAT(Received().value(), ElementsAre(0x76));
+}
+
+// A node that answers at once, inside the channel's own transmit: a first frame with a clearance, and each
+// whole message with that message.
+class EchoingPipe final : public AnsweringPipe {
+public:
+    void SetEchoing(bool echoing) { echoing_ = echoing; }
+
+private:
+    void Answer(const DaxMessage& record) override {
+        if (!echoing_) return;
+        bool clear = false;
+        const std::optional<Bytes> request = peer_.Take(iso15765::BytesOfFrame(record), clear);
+        if (clear) Send(iso15765::MakeFrame(kFromNode, kClearToSend));
+        if (request) {
+            for (const FrameBytes& frame : Iso15765Peer::FramesOf(*request))
+                Send(iso15765::MakeFrame(kFromNode, frame));
+        }
+    }
+
+    std::atomic<bool> echoing_ = true;
+    Iso15765Peer peer_;
+};
+
+// Moves its time on by an hour whenever a loop tells it that it is idle while the node has nothing to send,
+// which runs out every wait there is.
+class IdleSkippingClock final : public Clock {
+public:
+    explicit IdleSkippingClock(EchoingPipe& pipe) : pipe_(pipe), previous_(ReplaceClock(this)) {}
+    ~IdleSkippingClock() override { ReplaceClock(previous_); }
+    IdleSkippingClock(const IdleSkippingClock&) = delete;
+    IdleSkippingClock& operator=(const IdleSkippingClock&) = delete;
+
+    TimePoint Now() override { return Clock::Now() + Duration(skipped_.load()); }
+    bool Idle() override {
+        if (!pipe_.Quiet()) return false;
+        skipped_ += Duration(1h).count();
+        return true;
+    }
+    bool Skipped() const { return skipped_ > 0; }
+
+private:
+    EchoingPipe& pipe_;
+    std::atomic<Duration::rep> skipped_ = 0;
+    Clock* previous_;
+};
+
+// The receive loop tells the clock when it holds nothing and has nothing queued, so that a test's clock can
+// end at once a wait that only time can answer, and never one whose answer is on its way.
+class Iso15765Idle : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(channel.Open()); }
+
+    EchoingPipe pipe;
+    IdleSkippingClock clock{pipe};
+    CISO15765_2 channel{pipe, kToNode, kFromNode};
+};
+
+TEST_F(Iso15765Idle, NoWaitRunsOutWhileAFrameIsQueuedOrInHand) {
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        for (const size_t length : {size_t{3}, size_t{40}}) {
+            const Bytes request = Counting(length);
+            ASSERT_TRUE(channel.Transmit(request, 1000ms));
+            Bytes answer;
+            ASSERT_TRUE(channel.Receive(answer, 1000ms));
+            ASSERT_EQ(answer, request);
+        }
+    }
+    EXPECT_TRUE(clock.Skipped());
+}
+
+TEST_F(Iso15765Idle, AWaitThatOnlyTimeCanAnswerEndsOnceTheLoopIsIdle) {
+    pipe.SetEchoing(false);
+    const auto start = std::chrono::steady_clock::now();
+    Bytes answer;
+    EXPECT_FALSE(channel.Receive(answer, 20s));
+    // No clearance comes: the flow control's deadline runs out, then the sender's.
+    EXPECT_FALSE(channel.Transmit(Counting(40), 20s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 TEST(Iso15765RxMessage, PutsOneIdentifiersMessageTogether) {

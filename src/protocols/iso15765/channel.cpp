@@ -174,6 +174,8 @@ void CISO15765_2::RunReceivePass() {
         idle = idle && send_state_ != SendState::Sending;
         pass_ended_early_ = !ProcessFrames();
         idle = idle && !pass_ended_early_;
+        // Nothing in hand and nothing on its way out: only the peer or time can answer a wait now.
+        if (idle && NothingQueued() && ReportIdle()) changed_.notify_all();
     }
     if (idle && IsTimeToRest(idle_receive_passes)) SleepFor(1ms);
 }
@@ -307,6 +309,13 @@ void CISO15765_2::SendFrame(const FrameBytes& bytes) {
         transmit_queue_.push_back(MakeFrame(transmit_id_, bytes));
     }
     transmit_thread_->Resume();
+}
+
+// The transmit loop holds the queue while the pipe takes a frame, and pops the frame only then: a queue that
+// is in use is not idle, and a pass never waits for the pipe here.
+bool CISO15765_2::NothingQueued() {
+    const std::unique_lock lock(transmit_queue_mutex_, std::try_to_lock);
+    return lock.owns_lock() && transmit_queue_.empty();
 }
 
 void CISO15765_2::DropQueuedFrames() {

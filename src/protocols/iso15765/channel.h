@@ -11,7 +11,10 @@
 // its end; that pass sends the next consecutive frame, or drops a message whose flow control is overdue.
 //
 // The owner's thread calls everything here; a receive loop and a transmit loop do the rest while the
-// channel is open. The identifiers are set between messages.
+// channel is open. The identifiers are set between messages. A pass that read nothing, with no frame in hand
+// or queued and no message between its clearance and its last frame, tells the clock that the channel is
+// idle (ReportIdle); the deadlines are built under the engine lock all the same, the flow control's before
+// the first frame is queued.
 #pragma once
 
 #include <condition_variable>
@@ -98,6 +101,7 @@ private:
     void SendFrame(const iso15765::FrameBytes& bytes);
 
     void DropQueuedFrames();
+    bool NothingQueued();
 
     IDravikPipe& pipe_;
 
