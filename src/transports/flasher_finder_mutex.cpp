@@ -38,7 +38,12 @@ void GiveBack(bool flasher, size_t count) {
     held -= static_cast<uint32_t>(std::min<size_t>(held, count));
 }
 
-const ForkRegistration kFork(ForkStage::FlasherFinderHolds, {.child = [] { t_flashers = t_finders = 0; }});
+// The updates of the calling thread that wait for the flasher lock outside the line. One more, asked for from
+// the callback of such a wait, would wait for the one that waits for it, and then flash out of turn.
+thread_local uint32_t t_waiting_outside = 0;
+
+const ForkRegistration kFork(ForkStage::FlasherFinderHolds,
+                             {.child = [] { t_flashers = t_finders = t_waiting_outside = 0; }});
 
 }  // namespace
 
@@ -129,7 +134,13 @@ bool FlasherFinderMutex_Flasher::Lock() {
 
 bool FlasherFinderMutex_Flasher::LockOutsideTheLine(const std::function<bool()>& ended,
                                                     const std::function<void()>& waiting) {
-    if (t_flashers != 0) return false;
+    if (t_flashers != 0 || t_waiting_outside != 0) return false;
+    struct Waiting {
+        Waiting() { ++t_waiting_outside; }
+        ~Waiting() { --t_waiting_outside; }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+    } const counted;
     bool locked = false;
     bool tried = false;
     PollUntil(kLongestUpdate, kPollInterval, [&] {

@@ -94,7 +94,8 @@ public:
     bool Lock() override;
     // For an update that the line of updates has left out: tries Lock until it holds, `ended` comes true or
     // kLongestUpdate has passed, and calls `waiting` once when the first try fails. False at once when this
-    // thread's own flasher is registered.
+    // thread's own flasher is registered, and when this thread waits here already, as for an update asked
+    // for from the callback of such a wait.
     bool LockOutsideTheLine(const std::function<bool()>& ended, const std::function<void()>& waiting);
 };
 

@@ -23,6 +23,7 @@
 #include "tests/api/update_fixture.h"
 #include "tests/support/other_process.h"
 #include "tests/support/test_paths.h"
+#include "transports/flasher_finder_mutex.h"
 #include "transports/update_line.h"
 
 namespace vyrdax::test {
@@ -419,27 +420,35 @@ TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
 }
 
 // An update of another handle asked for from a progress callback of an update, while that update waits for
-// an open's search or another update, or flashes: it fails at once, and flashes nothing out of turn.
+// an open's search or another update, in the line or without it, or flashes: it fails at once, and flashes
+// nothing out of turn.
 TEST_F(Turns, AnUpdateFromACallbackOfAnotherUpdateNeverFlashesBesideIt) {
-    enum class From { WaitBehindASearch, WaitBehindAnUpdate, Flashing };
+    enum class From { WaitBehindASearch, WaitBehindAnUpdate, WaitWithoutTheLine, Flashing };
     const struct {
         const char* name;
         From from;
     } rows[] = {
         {"waiting behind an open's search", From::WaitBehindASearch},
         {"waiting behind another update", From::WaitBehindAnUpdate},
+        {"waiting for the flasher lock without the line", From::WaitWithoutTheLine},
         {"flashing", From::Flashing},
     };
+    const std::string line_block = os::NamedObjectFolder() + "/vyrdax.flasherFinderSharedMem.vyr.line";
     for (const auto& [name, from] : rows) {
         SCOPED_TRACE(name);
         const auto devices = AddOutOfDateDevices(2);
         const DaxHandle outer = OpenWithoutUpdate(*devices[0]);
         const DaxHandle nested = OpenWithoutUpdate(*devices[1]);
         std::optional<UpdateLinePlace> head;
-        if (from != From::Flashing) {
+        std::optional<FlasherFinderMutex_Flasher> flashing_ahead;
+        if (from == From::WaitBehindASearch || from == From::WaitBehindAnUpdate) {
             head.emplace(from == From::WaitBehindASearch ? UpdateLinePlace::Kind::Search
                                                          : UpdateLinePlace::Kind::Update);
             ASSERT_EQ(head->AwaitTurn({}), UpdateLinePlace::Result::Turn);
+        }
+        if (from == From::WaitWithoutTheLine) {
+            std::filesystem::create_symlink("/nowhere", line_block);
+            ASSERT_TRUE(flashing_ahead.emplace().Lock());
         }
         std::promise<std::pair<int, std::optional<Error>>> nested_update;
         const ThreadProgress texts([&](int) {
@@ -452,7 +461,9 @@ TEST_F(Turns, AnUpdateFromACallbackOfAnotherUpdateNeverFlashesBesideIt) {
         });
         const auto [result, error] = nested_update.get_future().get();
         head.reset();
+        flashing_ahead.reset();
         EXPECT_EQ(update.get(), 1);
+        std::filesystem::remove(line_block);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(error, Error::BootloaderFailure);
         EXPECT_EQ(devices[1]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 0u);
