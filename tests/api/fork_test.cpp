@@ -18,21 +18,15 @@
 namespace vyrdax::test {
 namespace {
 
-// The sanitizers' runtimes of this toolchain do not follow a process with threads into a fork. ASan's
-// allocator takes no lock around it, so a child hangs in the sanitizer's malloc when one of the parent's
-// threads held one of its locks at that moment (about once in 120 forks here), and the leak check at a
-// child's exit counts what only the parent's threads held. TSan ends a child that starts a thread, and with
-// die_after_fork=0 takes the child's new threads for the parent's; so under it a child goes only as far as
-// its searches, which start none.
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' runtimes of this toolchain do not follow a process with threads into a fork: they take no
+// lock of their own around it, so a child hangs in the runtime when one of the parent's threads held one of
+// its locks at that moment. ASan's allocator does so about once in 120 forks here, and its leak check at a
+// child's exit counts what only the parent's threads held; TSan's store of stacks, whose spin lock a child
+// was seen waiting on for good, about once in 300. So the forks are tried in the plain build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitizerFollowsForks = false;
 #else
 constexpr bool kSanitizerFollowsForks = true;
-#endif
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kChildMayStartThreads = false;
-#else
-constexpr bool kChildMayStartThreads = true;
 #endif
 
 constexpr int kForks = 120;
@@ -58,7 +52,7 @@ constexpr const char* kEndNames[] = {"done",
 class Forks : public ApiTest {
 protected:
     void SetUp() override {
-        if (!kSanitizerFollowsForks) GTEST_SKIP() << "the sanitizer's allocator does not survive a fork";
+        if (!kSanitizerFollowsForks) GTEST_SKIP() << "the sanitizer's runtime does not survive a fork";
         ApiTest::SetUp();
         while (simulation.DeviceCount() < 3) simulation.Add({.model = "Talmo3"});
         for (size_t index = 0; index < simulation.DeviceCount(); ++index)
@@ -129,7 +123,6 @@ protected:
         vyrdaxFreeObject(other);
 
         if (!Eventually([&] { return FindsEveryDevice(); }, patience)) return NotFound;
-        if (!kChildMayStartThreads) return Done;
         DaxHandle own = 0;
         const auto open = [&] {
             DaxDevice record = records[2];
@@ -258,7 +251,6 @@ TEST_F(Forks, AForkFromInsideAProgressCallbackWaitsForNothingThatTheCallingThrea
 // and leaves the inherited ones to the parent. The shared library is a second copy of the library here,
 // loaded as a host loads it, beside the linked one that serves the parent's other threads.
 TEST_F(Forks, AChildThatExitsClosesTheDeviceThatItOpenedAndLeavesTheInheritedOnes) {
-    if (!kChildMayStartThreads) GTEST_SKIP() << "the sanitizer ends a child that opens a device";
     const LoadedLibrary shared;
     const auto open = [&](size_t index) {
         DaxDevice found[8];
