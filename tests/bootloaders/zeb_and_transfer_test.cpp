@@ -71,30 +71,51 @@ struct Way {
     std::string name;
     std::string model;
     std::vector<ChipId> chips;
-    std::vector<uint32_t> tolerated;  // the requests whose refusal is retried or got around
+    std::vector<sim::BootRequest> tolerated;  // the requests whose refusal is retried or got around
     void (*prepare)(sim::Device&) = [](sim::Device&) {};
+    std::vector<sim::BootRequest> sometimes_tolerated = {};  // as those, or not, by when they come
 };
 
-const std::vector<uint32_t> kRetriedInTheMode = {Code(zeb::Code::SanityCheck), Code(zeb::Code::GetInfo),
-                                                 Code(zeb::Code::RunApplication)};
+std::vector<sim::BootRequest> RetriedInTheMode(ChipId id) {
+    return {{id, Code(zeb::Code::SanityCheck)},
+            {id, Code(zeb::Code::GetInfo)},
+            {id, Code(zeb::Code::RunApplication)}};
+}
+
+// Entering the peripheral's bootloader gets three attempts, and a record five. Its state is asked once more
+// before it enters, not after it has left. The main processor must run its application to be found again.
+std::vector<sim::BootRequest> RetriedWithPeripheral() {
+    return {{kOrla2Zchip, Code(zeb::Code::SanityCheck)},
+            {kOrla2Zchip, Code(zeb::Code::GetInfo)},
+            {kOrla2Sysmon, Code(zeb::PeripheralCode::EnterBootloader)},
+            {kOrla2Sysmon, Code(zeb::PeripheralCode::Write)}};
+}
+
+const std::vector<sim::BootRequest> kAgentVersion = {
+    {kTransferService.chip_id, Code(Operation::AgentVersion)}};
 
 const Way kWays[] = {
-    {"Prefixed", "ZebOrla", {kOrlaZchip}, kRetriedInTheMode},
+    {"Prefixed", "ZebOrla", {kOrlaZchip}, RetriedInTheMode(kOrlaZchip)},
     {"WrittenDirectly",
      "ZebBrunnel",
      {kBrunnelUsb},
-     kRetriedInTheMode,
+     RetriedInTheMode(kBrunnelUsb),
      [](sim::Device& device) {
          device.Get<sim::ImageTransfer>()->offered = false;
          device.Get<sim::ZebMode>()->chip = kBrunnelUsb;
      }},
-    {"WithPeripheral", "ZebOrla2", {kOrla2Zchip, kOrla2Sysmon}, {}},
+    {"WithPeripheral",
+     "ZebOrla2",
+     {kOrla2Zchip, kOrla2Sysmon},
+     RetriedWithPeripheral(),
+     [](sim::Device&) {},
+     {{kOrla2Sysmon, Code(zeb::PeripheralCode::State)}}},
     {"MultiImage", "ZebBrunnel", {kBrunnelZchip, kSfpKa1}, {}},
-    {"Validating", "Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, {Code(Operation::AgentVersion)}},
+    {"Validating", "Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, kAgentVersion},
     {"CommittingAll",
      "DravikConnect",
      {kConnectZchip, kConnectLinux},
-     {Code(Operation::AgentVersion)},
+     kAgentVersion,
      [](sim::Device& device) { device.Get<sim::ImageTransfer>()->agent_version = 0; }},
 };
 
@@ -124,8 +145,8 @@ TEST_P(EachWay, NoFaultAtAnyRequestPassesForSuccessOrSpoilsTheNextUpdate) {
             const bool succeeded = rig.Update(way.chips);
             EXPECT_TRUE(!succeeded || rig.Holds(way.chips));
             EXPECT_FALSE(rig.bench.transport.IsOpen());
-            if (fault == Fault::Refuse && way.name != "WithPeripheral") {
-                EXPECT_EQ(succeeded, std::ranges::count(way.tolerated, command) != 0);
+            if (fault == Fault::Refuse && std::ranges::count(way.sometimes_tolerated, requests[n]) == 0) {
+                EXPECT_EQ(succeeded, std::ranges::count(way.tolerated, requests[n]) != 0);
             }
             EXPECT_TRUE(rig.Update(way.chips) && rig.Holds(way.chips));
         }
@@ -191,6 +212,36 @@ TEST_F(Zeb, CommandsHaveTheBytesThatTheDeviceExpects) {
     EXPECT_EQ(device.written.back(), (Bytes{0xAA, 0xAA, 0x55, 0x55, 3, 0, 0x0F, 4, 20}));
     device.refusals = 2;
     EXPECT_FALSE(engine.CheckVersion({4, 20}));
+}
+
+// The checksum's reply says yes twice: in its status and in byte 2.
+TEST_F(Zeb, ADownloadIsWholeOnlyWhenTheChecksumCommandAndItsVerdictAcceptIt) {
+    const struct {
+        Bytes checksum_reply;
+        bool sent;
+    } cases[] = {
+        {{0x0B, 1, 1, 0}, true},
+        {{0x0B, 1, 0, 0}, false},
+        {{0x0B, 0, 1, 0}, false},
+        {{0x0B, 1, 1}, false},
+    };
+    for (const auto& [checksum_reply, sent] : cases) {
+        Rig rig(simulator, "ZebOrla");
+        ScriptedDevice device;
+        ZebCommandEngine engine(device, rig.bench);
+        // The mode, then begin, the chunk, which has no answer, end and the length.
+        device.answers = {{},
+                          {0xA0, 0x01, 0xAA, 0xAA, 0x55, 0x55},
+                          {0x03, 1, 0, 0},
+                          {},
+                          {0x05, 1, 0, 0},
+                          {0x07, 1, 4, 0, 0, 0},
+                          checksum_reply};
+        ASSERT_TRUE(engine.EnterBootloaderMode() && engine.InBootloaderMode());
+        EXPECT_EQ(engine.SendFirmware(Bytes{1, 2, 3, 4}, kOrlaZchip, false), sent)
+            << testing::PrintToString(checksum_reply);
+        EXPECT_EQ(device.written.back(), (Bytes{0xAA, 0xAA, 0x55, 0x55, 5, 0, 0x0B, 1, 2, 3, 4}));
+    }
 }
 
 TEST_F(Zeb, AChunkHoldsWhatFitsBesideThePrefix) {
