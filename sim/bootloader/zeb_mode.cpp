@@ -112,7 +112,9 @@ void ZebMode::Serve(const Peer& from, Code code, ByteView parameters) {
 }
 
 Bytes ZebMode::Answer(Code code, ByteView parameters, bool refuse) {
-    const auto data = refuse ? std::nullopt : CarryOut(code, parameters);
+    // A refused checksum is one that the device found wrong: it takes the command and says so in byte 2.
+    const auto refusal = code == Code::VerifyChecksum ? std::optional(Bytes{0}) : std::nullopt;
+    const auto data = refuse ? refusal : CarryOut(code, parameters);
     ByteWriter writer;
     writer.U8(static_cast<uint8_t>(code)).U8(data ? zeb::kAccepted : 0).Append(data.value_or(Bytes()));
     Bytes reply = writer.Take();

@@ -175,6 +175,7 @@ TEST_F(ScriptedChip, TheCoreIsStreamedStartedAndPolled) {
     EXPECT_EQ(device.written.size(), 1u);
     EXPECT_FALSE(flash(1, {Reply(Bytes(4099)), {}, taken(1)}));
     EXPECT_FALSE(flash(1, {{0x00, kReplyAccepted, 0, 0}, {}, taken(1)})) << "no start byte, no reply";
+    EXPECT_FALSE(flash(1, {{0xAA, kReplyRejected, 0, 0}, {}, taken(1)})) << "a block refused";
     EXPECT_EQ(TimeOf([&] { EXPECT_FALSE(flash(1, {Reply()})); }) / 1s, 60);
     EXPECT_FALSE(device.IsOpen() || bench.shown);
 }

@@ -1,5 +1,6 @@
 // The bootloader mode of the Zeb models and the image-transfer service, request by request.
 #include "bootloaders/transfer/image_flasher.h"
+#include "bootloaders/zeb/peripheral.h"
 #include "bootloaders/zeb/zeb_bootloader.h"
 #include "messages/wire/frame.h"
 #include "models/model_bootloader.h"
@@ -67,34 +68,74 @@ struct Rig {
     std::unique_ptr<DevicePort> port;
 };
 
+using sim::BootRequest;
+
 struct Way {
     std::string name;
     std::string model;
     std::vector<ChipId> chips;
-    std::vector<uint32_t> tolerated;  // the requests whose refusal is retried or got around
+    std::vector<BootRequest> retried;     // those whose refusal is tried again
+    std::vector<BootRequest> got_around;  // and those that the update can do without
+    std::vector<BootRequest> unanswered;  // whose refusal the host cannot see
     void (*prepare)(sim::Device&) = [](sim::Device&) {};
+    std::vector<BootRequest> sometimes_retried = {};  // as the first, or not, by when they come
+
+    bool Tolerates(BootRequest request, bool always) const {
+        return std::ranges::count(got_around, request) != 0 ||
+               (!always && std::ranges::count(retried, request) != 0);
+    }
 };
 
-const std::vector<uint32_t> kRetriedInTheMode = {Code(zeb::Code::SanityCheck), Code(zeb::Code::GetInfo),
-                                                 Code(zeb::Code::RunApplication)};
+std::vector<BootRequest> RetriedInTheMode(ChipId id) {
+    return {{id, Code(zeb::Code::SanityCheck)}, {id, Code(zeb::Code::GetInfo)}};
+}
+
+// Entering the peripheral's bootloader gets three attempts, and a record five. Its state is asked once more
+// before it enters, not after it has left. The main processor must run its application to be found again.
+std::vector<BootRequest> RetriedWithPeripheral() {
+    auto retried = RetriedInTheMode(kOrla2Zchip);
+    retried.push_back({kOrla2Sysmon, Code(zeb::PeripheralCode::EnterBootloader)});
+    retried.push_back({kOrla2Sysmon, Code(zeb::PeripheralCode::Write)});
+    return retried;
+}
+
+const std::vector<BootRequest> kAgentVersion = {{kTransferService.chip_id, Code(Operation::AgentVersion)}};
 
 const Way kWays[] = {
-    {"Prefixed", "ZebOrla", {kOrlaZchip}, kRetriedInTheMode},
+    {"Prefixed",
+     "ZebOrla",
+     {kOrlaZchip},
+     RetriedInTheMode(kOrlaZchip),
+     {{kOrlaZchip, Code(zeb::Code::RunApplication)}},
+     {{kOrlaZchip, Code(zeb::Code::DownloadData)}}},
     {"WrittenDirectly",
      "ZebBrunnel",
      {kBrunnelUsb},
-     kRetriedInTheMode,
+     RetriedInTheMode(kBrunnelUsb),
+     {{kBrunnelUsb, Code(zeb::Code::RunApplication)}},
+     {},
      [](sim::Device& device) {
          device.Get<sim::ImageTransfer>()->offered = false;
          device.Get<sim::ZebMode>()->chip = kBrunnelUsb;
      }},
-    {"WithPeripheral", "ZebOrla2", {kOrla2Zchip, kOrla2Sysmon}, {}},
-    {"MultiImage", "ZebBrunnel", {kBrunnelZchip, kSfpKa1}, {}},
-    {"Validating", "Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, {Code(Operation::AgentVersion)}},
+    {"WithPeripheral",
+     "ZebOrla2",
+     {kOrla2Zchip, kOrla2Sysmon},
+     RetriedWithPeripheral(),
+     {},
+     {{kOrla2Zchip, Code(zeb::Code::DownloadData)},
+      {kOrla2Sysmon, Code(zeb::PeripheralCode::EnterBootloader)},
+      {kOrla2Sysmon, Code(zeb::PeripheralCode::RunApplication)}},
+     [](sim::Device&) {},
+     {{kOrla2Sysmon, Code(zeb::PeripheralCode::State)}}},
+    {"MultiImage", "ZebBrunnel", {kBrunnelZchip, kSfpKa1}, {}, {}, {}},
+    {"Validating", "Mendo2", {kTalmo3Zchip, kTalmo3Schip, kTalmo3Linux}, {}, kAgentVersion, {}},
     {"CommittingAll",
      "DravikConnect",
      {kConnectZchip, kConnectLinux},
-     {Code(Operation::AgentVersion)},
+     {},
+     kAgentVersion,
+     {},
      [](sim::Device& device) { device.Get<sim::ImageTransfer>()->agent_version = 0; }},
 };
 
@@ -103,6 +144,8 @@ class EachWay : public BootloaderTest, public testing::WithParamInterface<Way> {
 INSTANTIATE_TEST_SUITE_P(, EachWay, testing::ValuesIn(kWays),
                          [](const auto& each) { return each.param.name; });
 
+// A refusal that fails the update is the last that its chip is asked: nothing is written, committed or
+// programmed after it.
 TEST_P(EachWay, NoFaultAtAnyRequestPassesForSuccessOrSpoilsTheNextUpdate) {
     const Way& way = GetParam();
     Rig reference(simulator, way.model);
@@ -110,25 +153,45 @@ TEST_P(EachWay, NoFaultAtAnyRequestPassesForSuccessOrSpoilsTheNextUpdate) {
     ASSERT_TRUE(reference.Update(way.chips) && reference.Holds(way.chips));
     EXPECT_TRUE(reference.bench.device.RunsApplication());
     const auto requests = reference.bench.Requests();
+    std::vector<BootRequest> kinds = requests;
+    std::ranges::sort(kinds, {}, [](const BootRequest& each) { return std::pair(each.chip, each.command); });
+    kinds.erase(std::ranges::unique(kinds).begin(), kinds.end());
+
+    const auto update = [&](const sim::FaultPlan& plan, std::optional<BootRequest> refused) {
+        Rig rig(simulator, way.model);
+        way.prepare(rig.bench.device);
+        rig.bench.Inject(plan);
+        const bool succeeded = rig.Update(way.chips);
+        EXPECT_TRUE(!succeeded || rig.Holds(way.chips));
+        EXPECT_FALSE(rig.bench.transport.IsOpen());
+        if (refused && std::ranges::count(way.sometimes_retried, *refused) == 0) {
+            EXPECT_EQ(succeeded, way.Tolerates(*refused, plan.times == sim::FaultPlan::kAlways));
+            const auto asked = rig.bench.Requests();
+            const auto last = std::find(asked.rbegin(), asked.rend(), *refused);
+            const auto of_its_chip = [&](const BootRequest& each) { return each.chip == refused->chip; };
+            const bool seen = std::ranges::count(way.unanswered, *refused) == 0;
+            EXPECT_TRUE(succeeded || !seen || std::none_of(asked.rbegin(), last, of_its_chip));
+        }
+        rig.bench.Inject(std::nullopt);
+        EXPECT_TRUE(rig.Update(way.chips) && rig.Holds(way.chips));
+    };
 
     for (const Fault fault : {Fault::CutLink, Fault::Refuse, Fault::Malform, Fault::Withhold}) {
         for (size_t n = 0; n < requests.size(); ++n) {
-            const auto [id, command] = requests[n];
-            SCOPED_TRACE(testing::Message()
-                         << "fault " << Code(fault) << " at request " << n << ", command " << command);
+            SCOPED_TRACE(testing::Message() << "fault " << Code(fault) << " at request " << n << ", command "
+                                            << requests[n].command);
             // Without that answer a Brunnel is taken for one that has only the bootloader mode.
             if (way.name == "MultiImage" && n == 0) continue;
-            Rig rig(simulator, way.model);
-            way.prepare(rig.bench.device);
-            rig.bench.Inject(sim::FaultPlan{.fault = fault, .skip = n});
-            const bool succeeded = rig.Update(way.chips);
-            EXPECT_TRUE(!succeeded || rig.Holds(way.chips));
-            EXPECT_FALSE(rig.bench.transport.IsOpen());
-            if (fault == Fault::Refuse && way.name != "WithPeripheral") {
-                EXPECT_EQ(succeeded, std::ranges::count(way.tolerated, command) != 0);
-            }
-            EXPECT_TRUE(rig.Update(way.chips) && rig.Holds(way.chips));
+            update({.fault = fault, .skip = n},
+                   fault == Fault::Refuse ? std::optional(requests[n]) : std::nullopt);
         }
+    }
+    // Each kind refused every time: what is tried again must fail in the end.
+    for (const BootRequest& kind : kinds) {
+        SCOPED_TRACE(testing::Message()
+                     << "every request of chip " << kind.chip << ", command " << kind.command << " refused");
+        if (way.name == "MultiImage" && kind == requests[0]) continue;
+        update({.chip = kind.chip, .command = kind.command, .times = sim::FaultPlan::kAlways}, kind);
     }
 }
 
@@ -193,6 +256,36 @@ TEST_F(Zeb, CommandsHaveTheBytesThatTheDeviceExpects) {
     EXPECT_FALSE(engine.CheckVersion({4, 20}));
 }
 
+// The checksum's reply says yes twice: in its status and in byte 2.
+TEST_F(Zeb, ADownloadIsWholeOnlyWhenTheChecksumCommandAndItsVerdictAcceptIt) {
+    const struct {
+        Bytes checksum_reply;
+        bool sent;
+    } cases[] = {
+        {{0x0B, 1, 1, 0}, true},
+        {{0x0B, 1, 0, 0}, false},
+        {{0x0B, 0, 1, 0}, false},
+        {{0x0B, 1, 1}, false},
+    };
+    for (const auto& [checksum_reply, sent] : cases) {
+        Rig rig(simulator, "ZebOrla");
+        ScriptedDevice device;
+        ZebCommandEngine engine(device, rig.bench);
+        // The mode, then begin, the chunk, which has no answer, end and the length.
+        device.answers = {{},
+                          {0xA0, 0x01, 0xAA, 0xAA, 0x55, 0x55},
+                          {0x03, 1, 0, 0},
+                          {},
+                          {0x05, 1, 0, 0},
+                          {0x07, 1, 4, 0, 0, 0},
+                          checksum_reply};
+        ASSERT_TRUE(engine.EnterBootloaderMode() && engine.InBootloaderMode());
+        EXPECT_EQ(engine.SendFirmware(Bytes{1, 2, 3, 4}, kOrlaZchip, false), sent)
+            << testing::PrintToString(checksum_reply);
+        EXPECT_EQ(device.written.back(), (Bytes{0xAA, 0xAA, 0x55, 0x55, 5, 0, 0x0B, 1, 2, 3, 4}));
+    }
+}
+
 TEST_F(Zeb, AChunkHoldsWhatFitsBesideThePrefix) {
     for (const size_t size : {size_t{1480}, size_t{1481}}) {
         Rig rig(simulator, "ZebVenn2");
@@ -248,6 +341,28 @@ TEST_F(Peripheral, OneInItsBootloaderIsFlashedWithoutBeingSentThere) {
     // Its three records take it from 20 to 90 percent.
     const int32_t records[] = {20, 43, 66, 90, 93, 100};
     EXPECT_FALSE(std::ranges::search(rig.bench.percentages, records).empty());
+}
+
+// Its answers say yes twice too: in byte 1 and in byte 2.
+TEST_F(Peripheral, AnEraseOrAValidationIsDoneOnlyWhenBothBytesAcceptIt) {
+    const struct {
+        Bytes reply;
+        bool accepted;
+    } cases[] = {
+        {{0x20, 1, 0x77}, true},
+        {{0x20, 0, 0x77}, false},
+        {{0x20, 1, 0}, false},
+        {{0x20, 1}, false},
+    };
+    for (const auto& [reply, accepted] : cases) {
+        Rig rig(simulator, "ZebOrla2");
+        ScriptedDevice device;
+        ZebCommandEngine engine(device, rig.bench);
+        ZebPeripheral peripheral(engine, kOrla2Sysmon);
+        device.answers = {reply, reply};
+        EXPECT_EQ(peripheral.Erase(), accepted) << testing::PrintToString(reply);
+        EXPECT_EQ(peripheral.Validate(), accepted) << testing::PrintToString(reply);
+    }
 }
 
 TEST_F(Peripheral, EnteringGetsThreeAttemptsAndARecordFive) {

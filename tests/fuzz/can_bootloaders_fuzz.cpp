@@ -1,7 +1,8 @@
 // The bootloaders of the nodes on a CAN network, against nodes whose every answer is fuzz
 // (bootloader_tape.h): the Mendo requests over a node's ISO 15765-2 channel, and the node downloader's scan,
-// settings, parameters, command and the ways into an update. The input's first byte picks which, the next the
-// number of operations, those bytes the operations, and the rest is the nodes' answers.
+// settings, parameters, command, the clearing of its script and the ways into an update. The input's first
+// byte picks which, the next the number of operations, those bytes the operations, and the rest is the nodes'
+// answers.
 //
 // The channel's loops run on threads of their own, which a clock moved by sleeps cannot serve: for them real
 // time passes, and a wait lasts until the line is quiet (ChannelClock). An engine that kept going would
@@ -168,6 +169,9 @@ void RunCanChip(Tape& tape, ByteView operations) {
     for (const uint8_t operation : operations) run.Step(operation);
 }
 
+// A node's answer to a block of its script that it took.
+constexpr uint8_t kBlockAccepted = 0x76;
+
 // A node service's positive reply starts with the request's code + 10.
 class DownloaderRun {
 public:
@@ -234,6 +238,7 @@ public:
             case 7:
                 return FindBootloaders(mark);
             default:
+                if (operation & 0x20) return ClearScript(mark);
                 downloader_.SelectNode(
                     operation & 0x10 ? tessel_ : CanNodeRecord{.can_id = kNode, .bootloader_mode = true});
                 return;
@@ -256,6 +261,13 @@ private:
         const Bytes& reply = exchanges[0].reply;
         Require(!reply.empty() && reply[0] == code + node_service::kPositiveReply);
         return reply;
+    }
+
+    // The script region is cleared in one block, which the node took: it answered 76.
+    void ClearScript(size_t mark) {
+        if (downloader_.ClearScript(nullptr) != CanNodeStatus::Success) return;
+        const auto exchanges = tape_.Since(mark);
+        Require(exchanges.size() == 1 && exchanges[0].reply == Bytes{kBlockAccepted});
     }
 
     // Every node listed announced itself, and its serial is its own or the one that it gave when asked.
