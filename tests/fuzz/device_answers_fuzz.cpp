@@ -4,6 +4,8 @@
 // host's calls go to the handle one after another. Every call must return within the wait that its header
 // gives, a call that succeeds must hold only what an answer held, and a settings write that succeeds must
 // have had each piece accepted and have sent what was asked.
+#include <fcntl.h>
+#include <unistd.h>
 #include <vyrdax/vyrdax.h>
 
 #include <algorithm>
@@ -126,12 +128,13 @@ private:
         timespec ran{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran);
         // The second figure is the time spent ready to run; without it a thread that wakes late seems to
-        // sleep all the longer.
+        // sleep all the longer. The file stays open: opening it at each wait slowed the harness threefold.
         unsigned long long ready = 0;
-        if (FILE* stats = std::fopen("/proc/thread-self/schedstat", "r")) {
-            if (std::fscanf(stats, "%*u %llu", &ready) != 1) ready = 0;
-            std::fclose(stats);
-        }
+        static thread_local const int stats = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        std::array<char, 96> text{};
+        if (stats >= 0 && pread(stats, text.data(), text.size() - 1, 0) > 0 &&
+            std::sscanf(text.data(), "%*u %llu", &ready) != 1)
+            ready = 0;
         return std::chrono::seconds(ran.tv_sec) + std::chrono::nanoseconds(ran.tv_nsec) +
                std::chrono::nanoseconds(ready);
     }
