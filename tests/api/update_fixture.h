@@ -111,7 +111,11 @@ protected:
 
     // Opens the device, which updates it; 0 when that fails.
     DaxHandle TryOpen(const sim::Device& device, uint32_t options = 0) const {
-        DaxDevice record = RecordOf(device);
+        return TryOpen(RecordOf(device), options);
+    }
+    // Opens the device of a record found before: a find sees nothing while an update flashes, so threads
+    // that open beside updates take their records before any of them starts.
+    static DaxHandle TryOpen(DaxDevice record, uint32_t options = 0) {
         DaxHandle handle = 0;
         vyrdaxOpenDevice(&record, &handle, nullptr, 0, options, nullptr);
         return handle;

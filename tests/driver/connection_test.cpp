@@ -69,13 +69,13 @@ TEST_F(Connection, EveryDirectModelConnectsAndReportsItsChips) {
 // A connect asks every question of its steps even when the device leaves its slave versions unanswered: a
 // model with module records still needs them to connect, and the component list is still read.
 TEST_F(Connection, ADeviceSilentToItsSlaveVersionsIsAskedTheRestAtConnect) {
-    clock.SetPatience(10ms);
     for (const SerialBlock& block : SerialBlocks()) {
         SCOPED_TRACE(block.name);
         const auto port = CreateDevicePort({.deviceType = ToCode(block.type)});
         if (!port || port->GetGeneration() != kDirectGeneration || !port->SupportsSlaveVersionRequest())
             continue;
         Attach(std::string(block.name));
+        WaitOutSilence();
         Application()->Ignore(Command::SlaveVersions);
         EXPECT_TRUE(driver->OpenDevice());
         EXPECT_EQ(Application()->Count(Command::ModuleVersions), port->GetCapabilityFlag10());
@@ -83,6 +83,7 @@ TEST_F(Connection, ADeviceSilentToItsSlaveVersionsIsAskedTheRestAtConnect) {
 
         if (!port->GetCapabilityFlag10()) continue;
         Attach(std::string(block.name));
+        WaitOutSilence();
         Application()->Ignore(Command::SlaveVersions);
         Application()->Ignore(Command::ModuleVersions);
         EXPECT_FALSE(driver->OpenDevice());
@@ -123,9 +124,9 @@ TEST_F(Connection, AVersionRefreshAsksNothingAfterTheQuestionThatMetSilence) {
                 if (silent == questions.size() || question != questions[silent]) (*answer)(request);
             });
         }
-        clock.SetPatience(10ms);
+        WaitOutSilence();
         EXPECT_EQ(driver->Info().GetComponentVersions(true), known);
-        clock.SetPatience(20s);
+        clock.StopWaitingOutSilence();
         Settle();
         const std::lock_guard lock(mutex);
         EXPECT_EQ(asked,

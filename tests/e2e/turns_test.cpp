@@ -42,10 +42,13 @@ bool Echoes(const LoadedLibrary& library, DaxHandle handle) {
 }
 
 // Opens the devices at these places of the search's list from a thread each, all at once; each must be
-// current afterwards and echo. The exit status of a child.
-int OpenAtOnce(const std::vector<size_t>& places, uint32_t options, bool force) {
+// current afterwards and echo. Each process searches before `go_on_together`, since a search sees nothing
+// while an update flashes. The exit status of a child.
+int OpenAtOnce(const std::vector<size_t>& places, uint32_t options, bool force,
+               const std::function<void()>& go_on_together) {
     const LoadedLibrary library;
     std::vector<DaxDevice> found = Found(library);
+    go_on_together();
     if (found.size() != kDevices) return 2;
     std::vector<std::future<bool>> opens;
     for (const size_t place : places) {
@@ -65,21 +68,37 @@ int OpenAtOnce(const std::vector<size_t>& places, uint32_t options, bool force) 
     return all ? 0 : 1;
 }
 
-// Runs each body in a process of its own, all released at the same moment; their exit statuses.
-std::vector<int> InProcesses(const std::vector<std::function<int()>>& bodies) {
+// A body gets ready, then calls the function that it is given, which lets all the bodies go on at the same
+// moment once each has called it or ended.
+using Body = std::function<int(const std::function<void()>& go_on_together)>;
+
+// Runs each body in a process of its own; their exit statuses.
+std::vector<int> InProcesses(const std::vector<Body>& bodies) {
+    int ready[2];
     int start[2];
-    if (pipe(start) != 0) return {};
+    if (pipe(ready) != 0 || pipe(start) != 0) return {};
     std::vector<pid_t> children;
     for (const auto& body : bodies) {
         const pid_t child = fork();
         if (child == 0) {
+            close(ready[0]);
             close(start[1]);
-            char none;
-            _exit(read(start[0], &none, 1) == 0 ? body() : 3);
+            // A child is ready when it lets go of the write end of `ready`.
+            const auto go_on_together = [&] {
+                close(ready[1]);
+                char none;
+                if (read(start[0], &none, 1) != 0) _exit(3);
+            };
+            _exit(body(go_on_together));
         }
         children.push_back(child);
     }
+    close(ready[1]);
     close(start[0]);
+    char none;
+    while (read(ready[0], &none, 1) > 0) {
+    }
+    close(ready[0]);
     close(start[1]);
     std::vector<int> statuses;
     for (const pid_t child : children) {
@@ -97,10 +116,12 @@ bool UnderTheirSimulation() {
 
 TEST(Turns, OutdatedDevicesOpenedAtOnceByProcessesAreAllUpdatedAndOpen) {
     if (!UnderTheirSimulation()) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
-    std::vector<std::function<int()>> bodies;
+    std::vector<Body> bodies;
     for (size_t process = 0; process < kProcesses; ++process) {
         const size_t first = process * kDevices / kProcesses;
-        bodies.push_back([first] { return OpenAtOnce({first, first + 1}, 0, /*force=*/false); });
+        bodies.push_back([first](const std::function<void()>& go_on_together) {
+            return OpenAtOnce({first, first + 1}, 0, /*force=*/false, go_on_together);
+        });
     }
     EXPECT_THAT(InProcesses(bodies), testing::Each(0));
 }
@@ -108,7 +129,9 @@ TEST(Turns, OutdatedDevicesOpenedAtOnceByProcessesAreAllUpdatedAndOpen) {
 TEST(Turns, ForcedUpdatesFromTwoProcessesAtOnceBothSucceed) {
     if (!UnderTheirSimulation()) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
     const auto force = [](size_t place) {
-        return [place] { return OpenAtOnce({place}, DAX_OPEN_NO_FIRMWARE_UPDATE, /*force=*/true); };
+        return [place](const std::function<void()>& go_on_together) {
+            return OpenAtOnce({place}, DAX_OPEN_NO_FIRMWARE_UPDATE, /*force=*/true, go_on_together);
+        };
     };
     EXPECT_THAT(InProcesses({force(0), force(1)}), testing::Each(0));
 }

@@ -4,12 +4,16 @@
 // host's calls go to the handle one after another. Every call must return within the wait that its header
 // gives, a call that succeeds must hold only what an answer held, and a settings write that succeeds must
 // have had each piece accepted and have sent what was asked.
+#include <fcntl.h>
+#include <unistd.h>
 #include <vyrdax/vyrdax.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -32,6 +36,7 @@
 #include "sim/simulator.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/support/memory_transport.h"
+#include "tests/support/quiet_line.h"
 
 namespace vyrdax {
 namespace {
@@ -44,11 +49,15 @@ namespace {
 // where the line does not fall quiet, as when the thread holds what the receive thread needs.
 //
 // On the harness's thread it also sums what each host call waited, as a real clock would have seen it: a
-// wait that ran out counts in full, one that ended early as long as it took. A wait ends where the thread
-// next sleeps, starts a wait or returns from the call.
+// wait that ran out counts in full, one that ended early as long as its thread slept in it. A wait ends
+// where the thread next sleeps, starts a wait or returns from the call. Only a wait that slept for its whole
+// time ran out: one whose thread woke late, as on a busy machine, may have seen its answer all the same.
 class SettlingClock final : public Clock {
 public:
     static constexpr int kSpeed = 1000;
+    // How long the harness's thread lets the line fall quiet within a call, where the thread may hold what
+    // the receive thread needs.
+    static constexpr Duration kHeld = 20ms;
 
     SettlingClock() : previous_(ReplaceClock(this)) {}
     ~SettlingClock() override { ReplaceClock(previous_); }
@@ -58,14 +67,14 @@ public:
             EndWait();
             waited_ += duration;
         }
-        if (!watching_ || !Settle()) Clock::Sleep(duration / kSpeed);
+        if (!watching_ || !line_->Settle(kHeld)) Clock::Sleep(duration / kSpeed);
     }
 
     Duration Limit(Duration timeout) override {
         Duration real = std::min(timeout, std::max<Duration>(timeout / kSpeed, patient_ ? 100ms : 2ms));
         if (counting_) EndWait();
-        if (watching_ && Settle()) real = std::min<Duration>(timeout, Heard() ? 1ms : 0ms);
-        if (counting_) wait_ = Wait{Clock::Now(), real, timeout};
+        if (watching_ && line_->Settle(kHeld)) real = std::min<Duration>(timeout, line_->Heard() ? 1ms : 0ms);
+        if (counting_) wait_ = Wait{Clock::Now(), Awake(), real, timeout};
         return real;
     }
 
@@ -73,10 +82,8 @@ public:
     // the connect to the close; null for none.
     void Watch(cvyrDravik* driver, test::MemoryTransport* line, uint32_t channels) {
         watching_ = line != nullptr;
-        driver_ = driver;
-        line_ = line;
-        channels_ = channels;
-        heard_ = line ? line->SendCount() : 0;
+        line_.reset();
+        if (line) line_.emplace(*driver, *line, channels);
     }
 
     // Where the line does not fall quiet, no wait is shorter than 100 ms, so that a loaded machine cannot
@@ -89,53 +96,47 @@ public:
         wait_.reset();
     }
 
-    // Also lets the line fall quiet, so that all that the call sent was answered within it.
+    // Also lets the line fall quiet, so that all that the call sent was answered within it. The thread holds
+    // nothing now, so the line falls quiet however long the machine takes to get there.
     Duration EndCall() {
         EndWait();
         counting_ = false;
-        Settle();
-        Heard();
+        line_->Settle(10s);
+        line_->Heard();
         return waited_;
     }
 
 private:
     struct Wait {
         TimePoint start;
+        Duration awake;  // the thread's, at the start
         Duration real;
         Duration asked;
     };
 
     void EndWait() {
         if (!wait_) return;
-        const Duration took = Clock::Now() - wait_->start;
-        waited_ += took >= wait_->real ? wait_->asked : took;
+        const Duration slept = (Clock::Now() - wait_->start) - (Awake() - wait_->awake);
+        // The wait's own time ends a little after its deadline, never before; the thread's reading of its
+        // deadline a little after the start.
+        waited_ += slept + 100us >= wait_->real ? wait_->asked : slept;
         wait_.reset();
     }
 
-    // Whether the line fell quiet within a while of real time.
-    bool Settle() {
-        const auto give_up = std::chrono::steady_clock::now() + 20ms;
-        do {
-            // The receive thread runs while the link is up.
-            const bool reading = !driver_->IsDisconnected();
-            const auto before = line_->QuietCount(reading);
-            if (before && TransmitIdle() && line_->QuietCount(reading) == before) return true;
-            std::this_thread::yield();
-        } while (std::chrono::steady_clock::now() < give_up);
-        return false;
-    }
-
-    bool TransmitIdle() {
-        for (uint32_t channel = 0; channel < channels_; ++channel) {
-            if (driver_->GetTxFifoCount(channel) != 0) return false;
-        }
-        return true;
-    }
-
-    // Whether the device sent anything since this was last asked.
-    bool Heard() {
-        const uint64_t sends = line_ ? line_->SendCount() : 0;
-        return std::exchange(heard_, sends) != sends;
+    // How long the calling thread has run or stood ready to run: what a wait of its own did not take.
+    static Duration Awake() {
+        timespec ran{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran);
+        // The second figure is the time spent ready to run; without it a thread that wakes late seems to
+        // sleep all the longer. The file stays open: opening it at each wait slowed the harness threefold.
+        unsigned long long ready = 0;
+        static thread_local const int stats = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        std::array<char, 96> text{};
+        if (stats >= 0 && pread(stats, text.data(), text.size() - 1, 0) > 0 &&
+            std::sscanf(text.data(), "%*u %llu", &ready) != 1)
+            ready = 0;
+        return std::chrono::seconds(ran.tv_sec) + std::chrono::nanoseconds(ran.tv_nsec) +
+               std::chrono::nanoseconds(ready);
     }
 
     std::atomic<bool> patient_ = false;
@@ -143,10 +144,7 @@ private:
     static inline thread_local bool counting_ = false;
     static inline thread_local Duration waited_{};
     static inline thread_local std::optional<Wait> wait_;
-    cvyrDravik* driver_ = nullptr;
-    test::MemoryTransport* line_ = nullptr;
-    uint32_t channels_ = 0;
-    uint64_t heard_ = 0;
+    std::optional<test::QuietLine> line_;
     Clock* previous_;
 };
 
