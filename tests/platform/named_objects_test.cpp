@@ -114,8 +114,8 @@ TEST(NamedObject, APlantedLinkCannotTurnItOnAnotherFile) {
     test::WriteFile(victim, "precious");
     std::filesystem::create_symlink(victim, test::Root() / "vyrdax.soft");
     std::filesystem::create_hard_link(victim, test::Root() / "vyrdax.hard");
-    EXPECT_FALSE(NamedObject::Create("soft"));
-    EXPECT_FALSE(NamedObject::Create("hard"));
+    EXPECT_FALSE(NamedObject::Create("soft", Bytes{1}));
+    EXPECT_FALSE(NamedObject::Create("hard", Bytes{1}));
     EXPECT_EQ(test::ReadFile(victim), "precious");
 }
 
