@@ -288,6 +288,27 @@ TEST_F(Turns, ForcedUpdatesOfOtherDevicesWaitAndRunInTheOrderAsked) {
     EXPECT_EQ(texts.RunOrder(), (std::vector{0, 1, 2, 3, 4}));
 }
 
+// The line gives only the order. An update whose turn has come, as when the line's counters lie or another
+// update was left out of the line, waits at the flasher lock for whoever holds it, and then flashes: it
+// never fails for meeting another update, and never flashes beside it.
+TEST_F(Turns, AnUpdateWhoseTurnHasComeWaitsAtTheFlasherLock) {
+    sim::Device& device = AddOutOfDate("Mendo2");
+    const DaxHandle handle = OpenWithoutUpdate(device);
+    FlasherFinderMutex_Flasher outside;  // an update that the line does not know of
+    ASSERT_TRUE(outside.Lock());
+    const ThreadProgress texts;
+    auto update = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(1);
+        return vyrdaxForceFirmwareUpdate(handle);
+    });
+    EXPECT_TRUE(texts.AwaitWaiting(1));
+    EXPECT_EQ(texts.RunOrder(), std::vector<int>{});
+    outside.Unlock();
+    EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(texts.RunOrder(), std::vector<int>{1});
+    vyrdaxFreeObject(handle);
+}
+
 // A device that its host had closed is closed again after the update fails, whatever the step.
 TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
     enum class Step { Refused, ClosedWhileWaiting, ImageCheck, NoBootloader };
@@ -296,7 +317,7 @@ TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
         Step step;
         std::string model;
     } rows[] = {
-        {"refused by a search that stays", Step::Refused, "Mendo2"},
+        {"closed while a search that stays keeps the flasher lock", Step::Refused, "Mendo2"},
         {"closed while it waits for its turn", Step::ClosedWhileWaiting, "Mendo2"},
         {"an image that fails its check", Step::ImageCheck, "ZebVenn2"},
         {"a device that does not enter its bootloader", Step::NoBootloader, "ZebVenn2"},
@@ -333,7 +354,7 @@ TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
             const int result = vyrdaxForceFirmwareUpdate(handle);
             return std::pair(result, LastError(handle));
         });
-        if (step == Step::ClosedWhileWaiting) {
+        if (step == Step::ClosedWhileWaiting || step == Step::Refused) {
             ASSERT_TRUE(texts.AwaitWaiting(1));
             auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
             // At once, while the update ahead still holds the machine.

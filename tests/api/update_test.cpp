@@ -410,23 +410,6 @@ TEST_F(Update, ADeviceThatDoesNotComeBackFailsIt) {
     EXPECT_NE(LastError(handle), std::nullopt);
 }
 
-TEST_F(Update, ALockThatCannotBeTakenFailsItAtOnce) {
-    const DaxHandle handle = Open();
-    FlasherFinderMutex_Finder search;  // one that keeps the update from taking the lock
-    ASSERT_TRUE(search.Lock());
-    const auto flashers = [&] { return search.GetCounts().value().flashers; };
-
-    auto update = std::async(std::launch::async, [&] { return vyrdaxForceFirmwareUpdate(handle); });
-    // The search ends only once the update has tried the lock and given it up.
-    EXPECT_TRUE(Eventually([&] { return flashers() == 1; }));
-    EXPECT_TRUE(Eventually([&] { return flashers() == 0; }));
-    search.Unlock();
-
-    EXPECT_EQ(update.get(), 0);
-    EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
-    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 0u);
-}
-
 // Whether an update of the handle waits for the one before it to end.
 bool AnUpdateWaits(DaxHandle handle) {
     const auto object = FindDaxObject(handle);

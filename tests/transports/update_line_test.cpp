@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -207,6 +208,33 @@ TEST(UpdateLine, AProcessThatCannotLookIsToldSoAtOnce) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// The block's lock kept by a process that does not run: a join's wait for it ends at the caller's word, and
+// a leave does not wait for it at all. Either would otherwise wait the 10 s that a join allows the block.
+TEST(UpdateLine, NeitherAnEndedJoinNorALeaveWaitsForTheBlock) {
+    PlaceOnThread joined(Kind::Update);
+    ASSERT_EQ(joined.Outcome(), kAtOnce);
+    SharedMemoryBlock block;
+    ASSERT_TRUE(block.Create(kLine, sizeof(Counters)) && block.Lock(kForever));
+
+    std::atomic<bool> closed = false;
+    std::atomic<bool> asked = false;
+    auto joining = std::async(std::launch::async, [&] {
+        UpdateLinePlace place;
+        return place.AwaitTurn({.ended = [&] {
+            asked = true;
+            return closed.load();
+        }});
+    });
+    ASSERT_TRUE(test::Eventually([&] { return asked.load(); }));
+    closed = true;
+    ASSERT_EQ(joining.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(joining.get(), Result::Ended);
+
+    auto leaving = std::async(std::launch::async, [&] { joined.Leave(); });
+    EXPECT_EQ(leaving.wait_for(5s), std::future_status::ready);
+    block.Unlock();
 }
 
 // However far apart the counters, the first look is bounded, and the wait ends at the caller's word.
