@@ -54,8 +54,8 @@ VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
  * fork (devices in use, a running search or update, an update's place in the machine's line): those stay
  * the parent's, and end with it. The shared block of the line is locked only for moments; when a process
  * that does not run keeps it (one stopped there), an open waits 10 s for it, and an update as long or
- * until its handle is closed, and then goes on without the line's order (firmware.h). A process that cannot look at
- * the library's holds, as when it is out of descriptors, fails rather than waits: a search returns 0
+ * until its handle is closed, and then goes on without the line's order (firmware.h). A process that cannot
+ * look at the library's holds, as when it is out of descriptors, fails rather than waits: a search returns 0
  * (discovery.h), an update returns 0 with error 107, touching nothing and closing again a device that it
  * opened, and an open returns 0. A host may also fork from inside a callback of
  * the library (firmware.h), but the child must end there or run another program: on return the callback's

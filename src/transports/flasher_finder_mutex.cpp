@@ -71,7 +71,8 @@ FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
     if (!hold) return Entry::Unavailable;
     if (!passes) {
         const Presence flasher = os::NamedHold::Look(kFlasherHold);
-        if (flasher != Presence::Absent) return flasher == Presence::Held ? Entry::Refused : Entry::Unavailable;
+        if (flasher != Presence::Absent)
+            return flasher == Presence::Held ? Entry::Refused : Entry::Unavailable;
     }
     finder_holds_.push_back(std::move(hold));
     ++t_finders;

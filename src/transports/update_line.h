@@ -49,7 +49,7 @@ public:
     };
 
     struct Watch {
-        std::function<bool()> ended;    // asked before each look, also at the block's lock; true ends the wait
+        std::function<bool()> ended;  // asked before each look, also at the block's lock; true ends the wait
         std::function<void()> waiting;  // called once, when there is a place ahead
     };
 

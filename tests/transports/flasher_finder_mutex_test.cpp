@@ -28,7 +28,8 @@ Counts PublishedCounts() {
 
 void RemoveTheFolder() {
     for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
-        if (entry.path().filename().string().starts_with("vyrdax.")) std::filesystem::remove_all(entry.path());
+        if (entry.path().filename().string().starts_with("vyrdax."))
+            std::filesystem::remove_all(entry.path());
     }
 }
 
@@ -226,7 +227,8 @@ TEST(FlasherFinderMutex, NothingInItsFolderChangesWhoHoldsIt) {
         RemoveTheFolder();
         counts(kBlock);
         EXPECT_EQ(flashing.GetCounts(), (Counts{1, 0}));
-        EXPECT_TRUE(Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
+        EXPECT_TRUE(
+            Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
         EXPECT_FALSE(Elsewhere<FlasherFinderMutex_Flasher>(LockElsewhere));
         // Nor in a forked child, which keeps none of its parent's holds.
         const pid_t child = fork();

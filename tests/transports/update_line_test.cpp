@@ -69,7 +69,8 @@ private:
 
 void RemoveTheFolder() {
     for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
-        if (entry.path().filename().string().starts_with("vyrdax.")) std::filesystem::remove_all(entry.path());
+        if (entry.path().filename().string().starts_with("vyrdax."))
+            std::filesystem::remove_all(entry.path());
     }
 }
 

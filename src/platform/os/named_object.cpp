@@ -100,10 +100,9 @@ struct HeldSockets {
     static const ForkRegistration kFork;
 };
 
-const ForkRegistration HeldSockets::kFork(ForkStage::NamedHolds,
-                                          {.prepare = [] { Instance().mutex.lock(); },
-                                           .parent = [] { Instance().mutex.unlock(); },
-                                           .child = ReplaceInChild});
+const ForkRegistration HeldSockets::kFork(ForkStage::NamedHolds, {.prepare = [] { Instance().mutex.lock(); },
+                                                                  .parent = [] { Instance().mutex.unlock(); },
+                                                                  .child = ReplaceInChild});
 
 // Binds `socket` to `address`: Absent on success, else why not.
 Presence Bind(const FileDescriptor& socket, std::string_view address) {
@@ -362,7 +361,8 @@ size_t NamedObject::Size() const {
 }
 
 bool NamedObject::Read(MutableByteView buffer) const {
-    return buffer.empty() || (file_ && pread(file_.Get(), buffer.data(), buffer.size(), 0) == std::ssize(buffer));
+    return buffer.empty() ||
+           (file_ && pread(file_.Get(), buffer.data(), buffer.size(), 0) == std::ssize(buffer));
 }
 
 bool NamedObject::Write(ByteView bytes) {
