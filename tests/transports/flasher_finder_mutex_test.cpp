@@ -14,6 +14,7 @@
 #include "platform/os/paths.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fast_clock.h"
+#include "tests/support/named_object_files.h"
 #include "tests/support/other_process.h"
 
 namespace vyrdax {
@@ -24,13 +25,6 @@ using Entry = FlasherFinderMutex::Entry;
 
 Counts PublishedCounts() {
     return FlasherFinderMutex_Finder().GetCounts().value_or(Counts{9, 9});
-}
-
-void RemoveTheFolder() {
-    for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
-        if (entry.path().filename().string().starts_with("vyrdax."))
-            std::filesystem::remove_all(entry.path());
-    }
 }
 
 // Runs `lock` with a lock object of its own on another thread.
@@ -224,7 +218,7 @@ TEST(FlasherFinderMutex, NothingInItsFolderChangesWhoHoldsIt) {
         FlasherFinderMutex_Flasher flashing;
         ASSERT_TRUE(flashing.Lock());
         // Every file of the folder removed while the flasher holds, and counts written in the block's place.
-        RemoveTheFolder();
+        test::RemoveNamedObjectFiles();
         counts(kBlock);
         EXPECT_EQ(flashing.GetCounts(), (Counts{1, 0}));
         EXPECT_TRUE(
@@ -239,7 +233,7 @@ TEST(FlasherFinderMutex, NothingInItsFolderChangesWhoHoldsIt) {
         EXPECT_EQ(status, 0);
         flashing.Unlock();
         EXPECT_TRUE(Elsewhere<FlasherFinderMutex_Flasher>(LockElsewhere));
-        RemoveTheFolder();
+        test::RemoveNamedObjectFiles();
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/os/paths.h"
 #include "tests/support/eventually.h"
+#include "tests/support/named_object_files.h"
 
 namespace vyrdax {
 namespace {
@@ -66,13 +67,6 @@ private:
     std::atomic<bool> leave_ = false;
     std::thread thread_;
 };
-
-void RemoveTheFolder() {
-    for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
-        if (entry.path().filename().string().starts_with("vyrdax."))
-            std::filesystem::remove_all(entry.path());
-    }
-}
 
 const std::pair kAtOnce(Result::Turn, false);
 const std::pair kLeftOut(Result::Unordered, false);
@@ -157,7 +151,7 @@ TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
         first.Leave();
         second.Leave();
         block.Close();
-        RemoveTheFolder();
+        test::RemoveNamedObjectFiles();
     }
 }
 
@@ -166,7 +160,7 @@ TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
 TEST(UpdateLine, NothingDoneInItsFolderHidesAPlace) {
     PlaceOnThread first(Kind::Update);
     ASSERT_EQ(first.Outcome(), kAtOnce);
-    RemoveTheFolder();
+    test::RemoveNamedObjectFiles();
     PlaceOnThread second(Kind::Update);
     EXPECT_TRUE(second.Waits());
     PlaceOnThread search(Kind::Search);
@@ -189,15 +183,7 @@ TEST(UpdateLine, AProcessThatCannotLookIsToldSoAtOnce) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::vector<int> spare(free);
-            for (int& descriptor : spare) descriptor = dup(0);
-            const int limit_at = dup(0);
-            for (const int descriptor : spare) close(descriptor);
-            close(limit_at);
-            rlimit limit{};
-            getrlimit(RLIMIT_NOFILE, &limit);
-            limit.rlim_cur = static_cast<rlim_t>(limit_at);
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+            if (!test::LimitFreeDescriptors(free)) _exit(3);
             UpdateLinePlace place;
             const auto started = std::chrono::steady_clock::now();
             const Result result = place.AwaitTurn({.waiting = [] { _exit(0); }});
