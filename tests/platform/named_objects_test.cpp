@@ -148,15 +148,24 @@ TEST(NamedObject, AForkedChildKeepsNoneOfItsParentsHolds) {
     auto object = NamedObject::Create("name");
     ASSERT_TRUE(object && object->TryLock());
     int go[2];
+    int ready[2];
     ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        char byte;
+        // Past the fork's hooks.
+        char byte = 0;
         close(go[1]);
+        close(ready[0]);
+        if (write(ready[1], &byte, 1) != 1) _exit(2);
         _exit(read(go[0], &byte, 1) == 0 ? 0 : 1);
     }
     close(go[0]);
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
     object.reset();
     EXPECT_FALSE(NamedObject::Exists("name"));
     EXPECT_TRUE(NamedObject::Create("name")->TryLock());

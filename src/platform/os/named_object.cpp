@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -193,14 +192,13 @@ Presence LookAt(std::string_view address) {
     return probe ? Probe(probe, address) : Presence::Unknown;
 }
 
-// A free slot, tried from a place that differs between callers so that a crowd does not queue at the first.
+// The lowest free slot, so that the holders of a name stay at its first slots and a look for any of them
+// ends at the first.
 std::unique_ptr<NamedHold> TakeSlot(const std::string& base) {
-    static std::atomic<size_t> next_start = HashOf(std::to_string(CurrentProcessId()));
-    const size_t start = next_start.fetch_add(1, std::memory_order_relaxed) % NamedObject::kMostHolders;
-    for (size_t step = 0; step < NamedObject::kMostHolders; ++step) {
+    for (size_t slot = 0; slot < NamedObject::kMostHolders; ++slot) {
         Presence instead = Presence::Held;
-        auto slot = TakeAddress(SlotAddress(base, (start + step) % NamedObject::kMostHolders), &instead);
-        if (slot || instead == Presence::Unknown) return slot;
+        auto hold = TakeAddress(SlotAddress(base, slot), &instead);
+        if (hold || instead == Presence::Unknown) return hold;
     }
     return nullptr;
 }
@@ -305,14 +303,13 @@ std::unique_ptr<NamedObject> NamedObject::Create(std::string_view name, ByteView
     if (!gate) return nullptr;
     std::string path = PathOf(name);
     FileDescriptor file = OpenOrCreateFile(path);
-    const Presence others = file ? PresenceAt(base) : Presence::Unknown;
+    if (!file) return nullptr;
+    // An empty file, new or made anew after another process removed it while it had holders, gets the
+    // bytes in any case; one with bytes only when nobody holds it.
+    const Presence others = SizeOf(file) == 0 ? Presence::Absent : PresenceAt(base);
     if (others == Presence::Unknown) return nullptr;
-    if (others == Presence::Absent) {
-        if (ftruncate(file.Get(), 0) != 0 || !WriteAt(file, initial, 0)) return nullptr;
-    } else if (SizeOf(file) == 0 && !WriteAt(file, initial, 0)) {
-        // Removed by another process while it had holders.
+    if (others == Presence::Absent && (ftruncate(file.Get(), 0) != 0 || !WriteAt(file, initial, 0)))
         return nullptr;
-    }
     auto slot = TakeSlot(base);
     if (!slot) return nullptr;
     return std::unique_ptr<NamedObject>(
