@@ -10,6 +10,7 @@
 #include "transports/update_line.h"
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 
 #include "platform/log/text_log.h"
@@ -68,11 +69,18 @@ UpdateLinePlace::~UpdateLinePlace() {
 }
 
 UpdateLinePlace::Joined UpdateLinePlace::Join(const Watch& watch) {
-    if (!block_.Create(kBlockName, sizeof(Counters))) return Joined::LeftOut;
+    // A block that cannot be had for want of descriptors or memory is one that this process cannot look at:
+    // the caller then fails rather than goes on without the line. The failed call's errno tells that from
+    // something planted at the block's name.
+    const auto unusable = [] {
+        return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS ? Joined::Blind
+                                                                                         : Joined::LeftOut;
+    };
+    if (!block_.Create(kBlockName, sizeof(Counters))) return unusable();
     // A close ends this wait too: the block's lock may be kept by a process that does not run.
     bool ended = false;
     if (!block_.Lock(kBlockWait, [&] { return ended = watch.ended && watch.ended(); }))
-        return ended ? Joined::Ended : Joined::LeftOut;
+        return ended ? Joined::Ended : unusable();
     Joined joined = Joined::LeftOut;
     Counters counters;
     if (block_.ReadLocked(MutableBytesOf(counters)) == sizeof counters) {

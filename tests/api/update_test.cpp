@@ -608,8 +608,17 @@ TEST_F(HostExit, AnUpdateShortOfDescriptorsFailsAtOnceTouchingNothing) {
         vyrdaxSetReflashCallback([](const DaxChar16* text, int32_t) {
             if (WStringToUtf8(text).find("Waiting") != std::string::npos) waited = true;
         });
-        static auto* const ahead = new UpdateLinePlace;
-        if (beside_another && ahead->AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
+        if (beside_another) {
+            // Another update's place, which holds the machine's turn, on a thread of its own.
+            std::promise<void> taken;
+            std::thread([&taken] {
+                static UpdateLinePlace ahead;
+                if (ahead.AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
+                taken.set_value();
+                for (;;) pause();
+            }).detach();
+            taken.get_future().wait();
+        }
         const size_t erased = simulation[0].Get<sim::Flash>()->EraseCount(kTalmo3Zchip);
         const auto before = LimitFreeDescriptors(free);
         if (!before) std::_Exit(3);
@@ -623,7 +632,7 @@ TEST_F(HostExit, AnUpdateShortOfDescriptorsFailsAtOnceTouchingNothing) {
         std::_Exit(simulation[0].Get<sim::Flash>()->EraseCount(kTalmo3Zchip) == erased ? 0 : 7);
     };
     for (const bool beside_another : {false, true}) {
-        for (int free = 0; free <= 1; ++free) {
+        for (int free = 0; free <= 2; ++free) {
             SCOPED_TRACE(testing::Message() << free << " free, beside another: " << beside_another);
             EXPECT_EXIT(update_with(free, beside_another), testing::ExitedWithCode(0), "");
         }
