@@ -601,6 +601,9 @@ TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
 // with 107 at once, shows no waiting text and leaves the device as it was, alone on the machine as beside
 // another update. Each run is a process of its own, whose descriptors can be cut.
 TEST_F(HostExit, AnUpdateShortOfDescriptorsFailsAtOnceTouchingNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's checks open descriptors of their own";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto update_with = [this](int free, bool beside_another) {
         const DaxHandle handle = Open();

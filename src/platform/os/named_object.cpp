@@ -121,6 +121,8 @@ void CloseHeld(FileDescriptor& socket) {
     HeldSockets& held = HeldSockets::Instance();
     const std::lock_guard lock(held.mutex);
     std::erase(held.sockets, socket.Get());
+    // A library that is unloaded leaves no list behind.
+    if (held.sockets.empty()) std::vector<int>().swap(held.sockets);
     socket.Reset();
 }
 
