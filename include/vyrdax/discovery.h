@@ -25,10 +25,11 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
  * on return, which is 0 after any failure, a null `devices` included. Finding nothing is a success, and is
- * all that a search finds while a firmware update flashes anywhere on the machine (firmware.h). A search
- * that cannot tell what is attached fails instead: it returns 0 when the library's shared lock cannot be had
- * within 10 s, however many threads search at once, as when a process that does not run holds it
- * (handle.h). `types` lists the VYRDAX_DEVICE_* codes that are wanted;
+ * all that a search finds while a firmware update flashes anywhere on the machine (firmware.h). Any local
+ * process may take the library's flashers' hold and keep it: while it does, every search finds nothing as
+ * a success, as during an update, which the library cannot tell it from. A search that cannot tell what is
+ * attached fails instead: it returns 0 when this process cannot look at the library's holds, as when it is
+ * out of descriptors. `types` lists the VYRDAX_DEVICE_* codes that are wanted;
  * without a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */
@@ -74,7 +75,8 @@ VYRDAX_API int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t millis
  * While firmware updates run or wait anywhere on the machine, in this process or another, an open waits
  * before it searches, in the same line and order as the updates (firmware.h): for those asked for before
  * it, each for 30 minutes at most, and then opens the device as it is after them. It fails when an update
- * ahead outlasts that, and after 10 s when the library's shared lock cannot be had (handle.h). An open from
+ * ahead outlasts that, or a hold that any local process may take and keep (as the flashers' hold) is kept
+ * past it, and at once when this process cannot look at the library's holds. An open from
  * a callback of an update fails at once.
  *
  * `network_timeouts` is optional: DAX_MAX_NETWORKS bytes, by network id, each the pause in milliseconds

@@ -50,15 +50,14 @@ VYRDAX_API void vyrdaxFreeObject(DaxHandle handle);
  * writes no API debug log of its own. When it unloads the library or ends, it closes the devices that it
  * opened, and leaves the inherited ones alone. This holds for the library's own state: the makers' libraries
  * that it loads for USB bridges and FPGAs keep theirs, and whether a child may use one that its parent had in
- * use is for that library to say. Until the child runs another program it also keeps alive what the
- * parent held across processes at the fork (devices in use, a running search or update, an update's place
- * in the machine's line): when the parent dies first, those stay held for as long as the child lives. A
- * search then finds nothing, as during an update, and an update or an open behind such an update waits for
- * it for 30 minutes at most (firmware.h). The library's shared lock itself is held only for moments; when a
- * process that does not run keeps it (one stopped there, or a child that it was copied into at the fork),
- * a search, an update and an open that cannot have it within 10 s each fail rather than wait: the search
- * returns 0 (discovery.h), the update returns 0 with error 107, touching nothing and closing again a device
- * that it opened, and the open returns 0. A host may also fork from inside a callback of
+ * use is for that library to say. The child keeps none of what the parent held across processes at the
+ * fork (devices in use, a running search or update, an update's place in the machine's line): those stay
+ * the parent's, and end with it. The shared block of the line is locked only for moments; when a process
+ * that does not run keeps it (one stopped there), an open waits 10 s for it, and an update as long or
+ * until its handle is closed, and then goes on without the line's order (firmware.h). A process that cannot
+ * look at the library's holds, as when it is out of descriptors, fails rather than waits: a search returns 0
+ * (discovery.h), an update returns 0 with error 107, touching nothing and closing again a device that it
+ * opened, and an open returns 0. A host may also fork from inside a callback of
  * the library (firmware.h), but the child must end there or run another program: on return the callback's
  * caller, such as an update, would go on in the child, on the parent's device. */
 

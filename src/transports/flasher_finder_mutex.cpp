@@ -1,5 +1,8 @@
-// Every count is a hold on a named object, which the kernel gives back when its process ends, so a dead
-// holder blocks nobody. The shared block publishes the counts and its mutex orders all changes.
+// Every count is a hold that the kernel keeps for its holder and gives back when its process ends, so a dead
+// holder blocks nobody, and nothing in the named-object folder can hide one. There is one flasher at most:
+// its hold is a name that one holder has at a time. A search takes its hold before it looks for the flasher,
+// and a flasher takes its own before it counts the searches, so that of a search and a flasher that come at
+// once, at least one sees the other.
 #include "transports/flasher_finder_mutex.h"
 
 #include <algorithm>
@@ -11,18 +14,12 @@
 namespace vyrdax {
 namespace {
 
-constexpr std::string_view kBlockName = "flasherFinderSharedMem.vyr";
-constexpr std::string_view kFlasherHolds = "flasherFinderSharedMem.vyr.flashers";
+constexpr std::string_view kFlasherHold = "flasherFinderSharedMem.vyr.flashers";
 constexpr std::string_view kFinderHolds = "flasherFinderSharedMem.vyr.finders";
 constexpr auto kFinderWait = 1000ms;
-// Each holder keeps the block for a moment. One that keeps it longer has died while a forked child kept its
-// lock alive, and a search or an update then fails rather than waits for ever.
-constexpr auto kBlockWait = 10s;
 constexpr auto kPollInterval = 100ms;
 
-uint32_t HoldsOn(std::string_view name) {
-    return static_cast<uint32_t>(os::NamedObject::HolderCount(name));
-}
+using os::Presence;
 
 // The counts that the calling thread holds, by side. Lock objects are not shared between threads.
 thread_local uint32_t t_flashers = 0;
@@ -38,68 +35,68 @@ void GiveBack(bool flasher, size_t count) {
     held -= static_cast<uint32_t>(std::min<size_t>(held, count));
 }
 
-// The updates of the calling thread that wait for the flasher lock outside the line. One more, asked for from
-// the callback of such a wait, would wait for the one that waits for it, and then flash out of turn.
-thread_local uint32_t t_waiting_outside = 0;
+// The updates of the calling thread that wait for the flasher lock. One more, asked for from the callback of
+// such a wait, would wait for the one that waits for it.
+thread_local uint32_t t_waiting = 0;
 
 const ForkRegistration kFork(ForkStage::FlasherFinderHolds,
-                             {.child = [] { t_flashers = t_finders = t_waiting_outside = 0; }});
+                             {.child = [] { t_flashers = t_finders = t_waiting = 0; }});
 
 }  // namespace
 
 FlasherFinderMutex::~FlasherFinderMutex() {
-    if (holds_.empty()) return;
-    GiveBack(side_ == Side::Flasher, holds_.size());
-    Update([&] { holds_.clear(); });
-}
-
-template <typename Change>
-std::optional<FlasherFinderMutex::Counts> FlasherFinderMutex::Update(Change change) {
-    if (!block_.Create(kBlockName, sizeof(Counts)) || !block_.Lock(kBlockWait)) return std::nullopt;
-    change();
-    const Counts counts{HoldsOn(kFlasherHolds), HoldsOn(kFinderHolds)};
-    block_.WriteLocked(BytesOf(counts));
-    block_.Unlock();
-    return counts;
+    GiveBack(side_ == Side::Flasher, Held());
 }
 
 std::optional<FlasherFinderMutex::Counts> FlasherFinderMutex::GetCounts() {
-    return Update([] {});
+    const Presence flasher = os::NamedHold::Look(kFlasherHold);
+    const auto finders = os::NamedObject::HolderCount(kFinderHolds);
+    if (flasher == Presence::Unknown || !finders) return std::nullopt;
+    return Counts{flasher == Presence::Held ? 1u : 0u, static_cast<uint32_t>(*finders)};
 }
 
 FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
-    const bool flasher = side_ == Side::Flasher;
-    // There is one flasher at most: when this thread holds one, that is the one. A flasher that this thread's
-    // finder did not keep out came after it, and waits for it to end: a search within an open passes it.
-    const bool passes = !flasher && (t_finders != 0 || (own_flasher_passes && t_flashers != 0));
-    const size_t held = holds_.size();
-    bool refused = false;
-    const bool had_block = Update([&] {
-                               refused = !passes && HoldsOn(kFlasherHolds) != 0;
-                               if (refused) return;
-                               auto hold = os::NamedObject::Create(flasher ? kFlasherHolds : kFinderHolds);
-                               if (hold) holds_.push_back(std::move(hold));
-                           }).has_value();
-    if (holds_.size() != held) {
-        ++HeldByThisThread(flasher);
+    if (side_ == Side::Flasher) {
+        Presence instead = Presence::Unknown;
+        if (flasher_hold_) return Entry::Refused;
+        flasher_hold_ = os::NamedHold::Take(kFlasherHold, &instead);
+        if (!flasher_hold_) return instead == Presence::Held ? Entry::Refused : Entry::Unavailable;
+        ++t_flashers;
         return Entry::Entered;
     }
-    return had_block && refused ? Entry::Refused : Entry::Unavailable;
+    // There is one flasher at most: when this thread holds one, that is the one. A flasher that this thread's
+    // finder did not keep out came after it, and waits for it to end: a search within an open passes it.
+    const bool passes = t_finders != 0 || (own_flasher_passes && t_flashers != 0);
+    auto hold = os::NamedObject::Create(kFinderHolds);
+    if (!hold) return Entry::Unavailable;
+    if (!passes) {
+        const Presence flasher = os::NamedHold::Look(kFlasherHold);
+        if (flasher != Presence::Absent)
+            return flasher == Presence::Held ? Entry::Refused : Entry::Unavailable;
+    }
+    finder_holds_.push_back(std::move(hold));
+    ++t_finders;
+    return Entry::Entered;
 }
 
 bool FlasherFinderMutex::Unlock() {
-    if (holds_.empty()) return false;
+    if (Held() == 0) return false;
     GiveBack(side_ == Side::Flasher, 1);
-    return Update([&] { holds_.pop_back(); }).has_value();
+    if (side_ == Side::Flasher) {
+        flasher_hold_.reset();
+    } else {
+        finder_holds_.pop_back();
+    }
+    return true;
 }
 
 FlasherFinderMutex::Entry FlasherFinderMutex_Finder::StillClear() {
-    const auto counts = GetCounts();
-    if (!counts) return Entry::Unavailable;
+    const Presence flasher = os::NamedHold::Look(kFlasherHold);
+    if (flasher == Presence::Unknown) return Entry::Unavailable;
     // As in Enter: there is one flasher at most, and when this thread holds one, that is the one; and a
     // flasher that came after a search of this thread besides this one (an open's) waits for that search.
     const bool passes = t_flashers != 0 || t_finders > Held();
-    return counts->flashers != 0 && !passes ? Entry::Refused : Entry::Entered;
+    return flasher == Presence::Held && !passes ? Entry::Refused : Entry::Entered;
 }
 
 FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
@@ -109,6 +106,8 @@ FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
         case UpdateLinePlace::Result::Turn:
         case UpdateLinePlace::Result::Unordered:
             break;
+        case UpdateLinePlace::Result::Blind:
+            return Entry::Unavailable;
         default:
             return Entry::Refused;
     }
@@ -121,35 +120,37 @@ FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
     return entry;
 }
 
-bool FlasherFinderMutex_Flasher::Lock() {
-    if (Enter(/*own_flasher_passes=*/false) != Entry::Entered) return false;
+FlasherFinderMutex::Entry FlasherFinderMutex_Flasher::Take() {
+    if (const Entry entry = Enter(/*own_flasher_passes=*/false); entry != Entry::Entered) return entry;
+    bool blind = false;
     const auto others_ended = [&] {
-        const auto counts = GetCounts();
-        return counts && counts->finders == t_finders;
+        const auto finders = os::NamedObject::HolderCount(kFinderHolds);
+        blind = !finders;
+        return blind || *finders == t_finders;
     };
-    if (PollUntil(kFinderWait, kPollInterval, others_ended)) return true;
+    if (PollUntil(kFinderWait, kPollInterval, others_ended) && !blind) return Entry::Entered;
     Unlock();
-    return false;
+    return blind ? Entry::Unavailable : Entry::Refused;
 }
 
-bool FlasherFinderMutex_Flasher::LockOutsideTheLine(const std::function<bool()>& ended,
-                                                    const std::function<void()>& waiting) {
-    if (t_flashers != 0 || t_waiting_outside != 0) return false;
+FlasherFinderMutex::Entry FlasherFinderMutex_Flasher::Await(const std::function<bool()>& ended,
+                                                            const std::function<void()>& waiting) {
+    if (t_flashers != 0 || t_waiting != 0) return Entry::Refused;
     struct Waiting {
-        Waiting() { ++t_waiting_outside; }
-        ~Waiting() { --t_waiting_outside; }
+        Waiting() { ++t_waiting; }
+        ~Waiting() { --t_waiting; }
         Waiting(const Waiting&) = delete;
         Waiting& operator=(const Waiting&) = delete;
     } const counted;
-    bool locked = false;
+    Entry entry = Entry::Refused;
     bool tried = false;
     PollUntil(kLongestUpdate, kPollInterval, [&] {
         if (ended()) return true;
-        locked = Lock();
-        if (!locked && !std::exchange(tried, true)) waiting();
-        return locked;
+        entry = Take();
+        if (entry == Entry::Refused && !std::exchange(tried, true)) waiting();
+        return entry != Entry::Refused;
     });
-    return locked;
+    return entry;
 }
 
 }  // namespace vyrdax

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ipc/shared_memory_block.h"
+#include "platform/os/named_object.h"
 
 namespace vyrdax {
 
@@ -29,16 +29,15 @@ public:
     // Gives back what the object still holds.
     virtual ~FlasherFinderMutex();
 
-    // What an attempt to take a side came to. Unavailable: the shared block could not be had for 10 s, as
-    // when a process that does not run (a stopped one, or a forked child whose parent died in the block's
-    // few moments) keeps its mutex.
+    // What an attempt to take a side came to. Unavailable: this process cannot look at the holds, as when it
+    // is out of descriptors; nothing is held then.
     enum class Entry { Entered, Refused, Unavailable };
 
     virtual bool Lock() = 0;
     // False when the object holds nothing.
     bool Unlock();
 
-    // The holders in all processes; nothing when the shared block cannot be had.
+    // The holders in all processes; nothing when this process cannot look.
     std::optional<Counts> GetCounts();
 
 protected:
@@ -50,16 +49,14 @@ protected:
     // of another thread is.
     Entry Enter(bool own_flasher_passes);
     // The counts that this object has added.
-    size_t Held() const { return holds_.size(); }
+    size_t Held() const { return finder_holds_.size() + (flasher_hold_ ? 1 : 0); }
 
 private:
-    template <typename Change>
-    std::optional<Counts> Update(Change change);
-
     const Side side_;
-    SharedMemoryBlock block_;
-    // One for each count that this object has added.
-    std::vector<std::unique_ptr<os::NamedObject>> holds_;
+    // One for each count that this object has added: a search's are holders of one name, and a flasher's
+    // is a name that one holder has at a time.
+    std::vector<std::unique_ptr<os::NamedObject>> finder_holds_;
+    std::unique_ptr<os::NamedHold> flasher_hold_;
 };
 
 class FlasherFinderMutex_Finder final : public FlasherFinderMutex {
@@ -67,19 +64,19 @@ public:
     FlasherFinderMutex_Finder() : FlasherFinderMutex(Side::Finder) {}
 
     // For a search: refused at once while a flasher of another thread is registered, and the search then
-    // finds nothing; unavailable when the shared block cannot be had, and the search then fails.
+    // finds nothing; unavailable when this process cannot look, and the search then fails.
     Entry Search() { return Enter(/*own_flasher_passes=*/true); }
     // For a search that entered and then waited before it began, as behind the other searches of its
     // process: refused when a flasher of another thread has been registered since, as a search that entered
     // now would be. A flasher waits for the searches that were counted before it, and one that gives way
-    // spares it that wait. Unavailable when the shared block cannot be had.
+    // spares it that wait. Unavailable when this process cannot look.
     Entry StillClear();
     bool Lock() override { return Search() == Entry::Entered; }
     // For the search of an open: takes a place in the line of updates and waits for its turn, for
     // kLongestUpdate for each update ahead at most, then enters as a search and leaves the line. Searches
     // wait only for the updates ahead, not for each other. Refused at once when this thread's own flasher is
     // registered, whose device may be on its way into its bootloader, and when an update ahead outlasts its
-    // bound; unavailable when the finder/flasher block cannot be had. Without the line (its block cannot be
+    // bound; unavailable when this process cannot look at a hold. Without the line (its block cannot be
     // used) it waits for the flasher lock alone.
     Entry LockForOpen();
 };
@@ -88,15 +85,18 @@ class FlasherFinderMutex_Flasher final : public FlasherFinderMutex {
 public:
     FlasherFinderMutex_Flasher() : FlasherFinderMutex(Side::Flasher) {}
 
-    // False at once while another flasher is registered, and after a second when searches of other threads
-    // still run. An update takes its turn in the line of updates (update_line.h) first, so that it meets
-    // no other update here.
-    bool Lock() override;
-    // For an update that the line of updates has left out: tries Lock until it holds, `ended` comes true or
-    // kLongestUpdate has passed, and calls `waiting` once when the first try fails. False at once when this
-    // thread's own flasher is registered, and when this thread waits here already, as for an update asked
-    // for from the callback of such a wait.
-    bool LockOutsideTheLine(const std::function<bool()>& ended, const std::function<void()>& waiting);
+    // Refused at once while another flasher is registered, and after a second when searches of other
+    // threads still run; unavailable when this process cannot look at the holds. Nothing is held unless it
+    // entered.
+    Entry Take();
+    bool Lock() override { return Take() == Entry::Entered; }
+    // For an update, whose turn in the line of updates (update_line.h) has come or which the line has left
+    // out: tries Take until it enters, `ended` comes true or kLongestUpdate has passed, and calls `waiting`
+    // once when a try is refused. The line gives the order, and this lock alone keeps two updates from
+    // flashing at once, also when the line's counters lie or an update was left out of it. Unavailable at
+    // once when this process cannot look; refused at once when this thread's own flasher is registered, and
+    // when this thread waits here already, as for an update asked for from the callback of such a wait.
+    Entry Await(const std::function<bool()>& ended, const std::function<void()>& waiting);
 };
 
 }  // namespace vyrdax

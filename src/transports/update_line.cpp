@@ -1,10 +1,16 @@
 // The shared block holds two counters: the number that the next place gets, and one below which no place
 // lives any more. A place's hold is made under the block's mutex together with its number, so a number
-// between the counters whose objects have no holder has left for good. The numbers count on past their
+// between the counters whose name has no holder has left for good. The numbers count on past their
 // largest into 0 again: every distance between them is taken modulo 2^64.
+//
+// A place is a name that one holder has at a time (os::NamedHold), which nothing in the folder can hide.
+// The block is a file there, which anyone may remove or write: counters that lie, or a block that two
+// groups of places see in two files, cost the line its order, never its exclusion, which the flasher lock
+// gives (flasher_finder_mutex.h).
 #include "transports/update_line.h"
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 
 #include "platform/log/text_log.h"
@@ -34,8 +40,8 @@ std::string PlaceName(uint64_t number, Kind kind) {
     return std::string(kBlockName) + "." + std::to_string(number) + (kind == Kind::Search ? ".search" : "");
 }
 
-bool Lives(uint64_t number, Kind kind) {
-    return os::NamedObject::MayBeHeld(PlaceName(number, kind));
+os::Presence PresenceOf(uint64_t number, Kind kind) {
+    return os::NamedHold::Look(PlaceName(number, kind));
 }
 
 // The places of the calling thread that have their turn, and those that wait for it; objects are not
@@ -45,6 +51,7 @@ thread_local uint32_t t_waiting = 0;
 
 const ForkRegistration kFork(ForkStage::UpdateLinePlaces, {.child = [] { t_turns = t_waiting = 0; }});
 
+// Once for each process, however often its joins are left out.
 void NoteLeftOut() {
     static std::atomic<bool> noted = false;
     if (!noted.exchange(true)) {
@@ -61,32 +68,64 @@ UpdateLinePlace::~UpdateLinePlace() {
     Leave();
 }
 
-bool UpdateLinePlace::Join() {
-    if (!block_.Create(kBlockName, sizeof(Counters)) || !block_.Lock(kBlockWait)) return false;
+UpdateLinePlace::Joined UpdateLinePlace::Join(const Watch& watch) {
+    // A block that cannot be had for want of descriptors or memory is one that this process cannot look at:
+    // the caller then fails rather than goes on without the line. The failed call's errno tells that from
+    // something planted at the block's name.
+    const auto unusable = [] {
+        return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS ? Joined::Blind
+                                                                                         : Joined::LeftOut;
+    };
+    if (!block_.Create(kBlockName, sizeof(Counters))) return unusable();
+    // A close ends this wait too: the block's lock may be kept by a process that does not run.
+    bool ended = false;
+    if (!block_.Lock(kBlockWait, [&] { return ended = watch.ended && watch.ended(); }))
+        return ended ? Joined::Ended : unusable();
+    Joined joined = Joined::LeftOut;
     Counters counters;
     if (block_.ReadLocked(MutableBytesOf(counters)) == sizeof counters) {
         // The counters may have been written by anyone: no more places than the most that can live are
         // looked at, and the first counter is never past the next.
         if (counters.next - counters.first > kMostPlaces) counters.first = counters.next - kMostPlaces;
-        // A number whose name something else has taken is passed over, by this joiner and by every waiter.
-        for (int attempt = 0; attempt < kJoinAttempts && !hold_; ++attempt) {
-            hold_ = os::NamedObject::Create(PlaceName(counters.next, kind_));
+        // A number whose name another process holds is passed over, by this joiner and by every waiter.
+        for (int attempt = 0; attempt < kJoinAttempts && joined == Joined::LeftOut; ++attempt) {
+            os::Presence instead = os::Presence::Held;
+            hold_ = os::NamedHold::Take(PlaceName(counters.next, kind_), &instead);
             number_ = counters.next++;
+            if (hold_) joined = Joined::InLine;
+            if (instead == os::Presence::Unknown) joined = Joined::Blind;
         }
         first_ = counters.first;
         block_.WriteLocked(BytesOf(counters));
     }
     block_.Unlock();
-    return hold_ != nullptr;
+    return joined;
 }
 
-std::optional<uint64_t> UpdateLinePlace::Ahead() {
-    while (first_ != number_ && !Lives(first_, Kind::Update) && !Lives(first_, Kind::Search)) ++first_;
-    for (uint64_t number = first_; number != number_; ++number) {
-        if (Lives(number, Kind::Update) || (kind_ == Kind::Update && Lives(number, Kind::Search)))
-            return number;
+UpdateLinePlace::Ahead UpdateLinePlace::Look() {
+    using os::Presence;
+    const auto lives = [&](uint64_t number, Kind kind) -> std::optional<bool> {
+        const Presence presence = PresenceOf(number, kind);
+        if (presence == Presence::Unknown) return std::nullopt;
+        return presence == Presence::Held;
+    };
+    while (first_ != number_) {
+        const auto update = lives(first_, Kind::Update);
+        const auto search = update && !*update ? lives(first_, Kind::Search) : std::optional(false);
+        if (!update || !search) return {.blind = true};
+        if (*update || *search) break;
+        ++first_;
     }
-    return std::nullopt;
+    for (uint64_t number = first_; number != number_; ++number) {
+        const auto update = lives(number, Kind::Update);
+        if (!update) return {.blind = true};
+        if (*update) return {.number = number};
+        if (kind_ != Kind::Update) continue;
+        const auto search = lives(number, Kind::Search);
+        if (!search) return {.blind = true};
+        if (*search) return {.number = number};
+    }
+    return {};
 }
 
 UpdateLinePlace::Result UpdateLinePlace::AwaitTurn(const Watch& watch) {
@@ -95,11 +134,22 @@ UpdateLinePlace::Result UpdateLinePlace::AwaitTurn(const Watch& watch) {
     // passes, and meets the flasher lock as before.
     if (t_waiting != 0 && kind_ == Kind::Update) return Result::Nested;
     if (turn_ || t_turns != 0 || t_waiting != 0) return Result::Turn;
-    if (!Join()) {
-        block_.Close();
-        NoteLeftOut();
-        unordered_ = true;
-        return Result::Unordered;
+    switch (Join(watch)) {
+        case Joined::InLine:
+            break;
+        case Joined::Ended:
+            Leave();
+            return Result::Ended;
+        case Joined::Blind:
+            Leave();
+            block_.Close();
+            return Result::Blind;
+        case Joined::LeftOut:
+            hold_.reset();
+            block_.Close();
+            NoteLeftOut();
+            unordered_ = true;
+            return Result::Unordered;
     }
     ++t_waiting;
     const Result result = Wait(watch);
@@ -119,10 +169,11 @@ UpdateLinePlace::Result UpdateLinePlace::Wait(const Watch& watch) {
     Deadline deadline(kLongestUpdate);
     for (;;) {
         if (watch.ended && watch.ended()) return Result::Ended;
-        const std::optional<uint64_t> ahead = Ahead();
-        if (!ahead) return Result::Turn;
-        if (ahead != waited_for) {
-            waited_for = ahead;
+        const Ahead ahead = Look();
+        if (ahead.blind) return Result::Blind;
+        if (!ahead.number) return Result::Turn;
+        if (ahead.number != waited_for) {
+            waited_for = ahead.number;
             deadline = Deadline(kLongestUpdate);
         }
         if (!std::exchange(announced, true) && watch.waiting) watch.waiting();
@@ -134,9 +185,10 @@ UpdateLinePlace::Result UpdateLinePlace::Wait(const Watch& watch) {
 void UpdateLinePlace::Leave() {
     if (!hold_) return;
     if (std::exchange(turn_, false)) --t_turns;
-    // At the front, this place lets the next joiner start its look from the next number.
+    // At the front, this place lets the next joiner start its look from the next number. Never waited for:
+    // when the block's lock is busy, the next joiner passes over this number, which nobody holds.
     const bool at_front = first_ == number_;
-    if (at_front && block_.Lock(kBlockWait)) {
+    if (at_front && block_.Lock(0ms)) {
         Counters counters;
         if (block_.ReadLocked(MutableBytesOf(counters)) == sizeof counters &&
             number_ - counters.first < counters.next - counters.first) {

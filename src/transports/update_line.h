@@ -3,14 +3,15 @@
 // join the same line, so that no newcomer overtakes a waiter; their searches run side by side, since a
 // search's place waits only for the updates ahead of it, and an update's for every place.
 //
-// A place is a hold on a named object of its own, numbered by a counter in a shared block beside the
-// finder/flasher counts. The kernel gives a hold back when its process ends, so a waiter skips the place of
-// a process that has died, holder or waiter, at its next look. A forked child keeps the places that its
-// parent held at the fork for as long as it lives; the bound below is what ends a wait for them.
+// A place is a hold on a name of its own (os::NamedHold), numbered by a counter in a shared block. The
+// kernel gives a hold back when its process ends, so a waiter skips the place of a process that has died,
+// holder or waiter, at its next look; a forked child keeps none of its parent's places. Nothing in the
+// named-object folder can hide a place.
 //
-// The block and the places live in a folder that every local user can write, so what is found there is
-// checked: counters that cannot be are mended, a name taken by something that is no place is passed over,
-// and a line whose block cannot be used is left out, with updates then kept apart by the flasher lock alone.
+// The block is a file in a folder that every local user can write, so what is found there is checked:
+// counters that cannot be are mended, a number whose name another process holds is passed over, and a line
+// whose block cannot be used is left out. The line gives only the order: the flasher lock, which every
+// update waits for in its turn, keeps two updates from flashing at once, also when the counters lie.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +45,11 @@ public:
         Overdue,    // the place ahead stayed for longer than kLongestUpdate
         Nested,     // called from within the wait of this thread's own place, which would wait for itself
         Unordered,  // the line's shared block cannot be used: the caller goes on without a place
+        Blind,      // this process cannot look at a place, as when it is out of descriptors
     };
 
     struct Watch {
-        std::function<bool()> ended;    // asked before each look; true ends the wait
+        std::function<bool()> ended;  // asked before each look, also at the block's lock; true ends the wait
         std::function<void()> waiting;  // called once, when there is a place ahead
     };
 
@@ -57,7 +59,8 @@ public:
     // Leaves the line.
     ~UpdateLinePlace();
 
-    // Joins the line at its end and waits for its turn. A thread whose own place has its turn already (an
+    // Joins the line at its end and waits for its turn. The block's lock is waited for 10 s at most, by each
+    // join, and then the place is left out. A thread whose own place has its turn already (an
     // update that opens or searches for its device) has its turn at once, without a second place. So has a
     // search of a thread whose own place still waits, as from a callback of that wait; an update there is
     // refused at once.
@@ -68,14 +71,19 @@ public:
     bool LeftOut() const { return unordered_; }
 
 private:
-    bool Join();
+    enum class Joined { InLine, Ended, LeftOut, Blind };
+    struct Ahead {
+        std::optional<uint64_t> number;  // the first place ahead of this one that it waits for
+        bool blind = false;              // a place could not be looked at
+    };
+
+    Joined Join(const Watch& watch);
     Result Wait(const Watch& watch);
-    // The first place ahead of this one that it waits for; none when there is none.
-    std::optional<uint64_t> Ahead();
+    Ahead Look();
 
     const Kind kind_;
     SharedMemoryBlock block_;
-    std::unique_ptr<os::NamedObject> hold_;
+    std::unique_ptr<os::NamedHold> hold_;
     bool turn_ = false;
     bool unordered_ = false;
     uint64_t number_ = 0;

@@ -21,6 +21,7 @@
 #include "sim/bootloader/flash.h"
 #include "sim/environment.h"
 #include "tests/api/update_fixture.h"
+#include "tests/support/named_object_files.h"
 #include "tests/support/other_process.h"
 #include "tests/support/test_paths.h"
 #include "transports/flasher_finder_mutex.h"
@@ -259,6 +260,25 @@ TEST_F(Turns, OutdatedDevicesOpenedAtOnceAreAllUpdatedInTurnAndOpen) {
     }
 }
 
+// Forced updates of `handles`, each on a thread of its own that reports with its index; the first is held at
+// its first report until the test lets it go.
+struct HeldFirstUpdates {
+    explicit HeldFirstUpdates(const std::vector<DaxHandle>& of) : handles(of) {}
+    void Force(int index) {
+        updates.push_back(std::async(std::launch::async, [this, index] {
+            ThreadProgress::SetIndex(index);
+            return vyrdaxForceFirmwareUpdate(handles[index]);
+        }));
+    }
+
+    const std::vector<DaxHandle>& handles;
+    FirstPassHold hold;
+    const ThreadProgress texts{[this](int index) {
+        if (index == 0) hold.Pass();
+    }};
+    std::vector<std::future<int>> updates;
+};
+
 // Each waits while the one before flashes, and they run in the order in which they were asked for.
 TEST_F(Turns, ForcedUpdatesOfOtherDevicesWaitAndRunInTheOrderAsked) {
     const auto devices = AddOutOfDateDevices(5);
@@ -266,28 +286,68 @@ TEST_F(Turns, ForcedUpdatesOfOtherDevicesWaitAndRunInTheOrderAsked) {
     for (sim::Device* device : devices) handles.push_back(OpenWithoutUpdate(*device));
     // One that its host has closed: its open waits for its turn too.
     ASSERT_EQ(vyrdaxClosePort(handles[2], nullptr), 1);
-    FirstPassHold hold;
-    const ThreadProgress texts([&](int index) {
-        if (index == 0) hold.Pass();
-    });
-    std::vector<std::future<int>> updates;
-    const auto force = [&](int index) {
-        updates.push_back(std::async(std::launch::async, [&, index] {
-            ThreadProgress::SetIndex(index);
-            return vyrdaxForceFirmwareUpdate(handles[index]);
-        }));
-    };
-    force(0);
-    hold.AwaitHeld();
+    HeldFirstUpdates run(handles);
+    run.Force(0);
+    run.hold.AwaitHeld();
     bool each_waited = true;
     for (int index = 1; index < 5 && each_waited; ++index) {
-        force(index);
-        each_waited = texts.AwaitWaiting(index);
+        run.Force(index);
+        each_waited = run.texts.AwaitWaiting(index);
     }
-    hold.LetGo();
+    run.hold.LetGo();
     EXPECT_TRUE(each_waited);
-    for (auto& update : updates) EXPECT_EQ(update.get(), 1);
-    EXPECT_EQ(texts.RunOrder(), (std::vector{0, 1, 2, 3, 4}));
+    for (auto& update : run.updates) EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(run.texts.RunOrder(), (std::vector{0, 1, 2, 3, 4}));
+}
+
+// While the first of three updates flashes, every file of the named-object folder is removed, and the line's
+// block is written anew with counters that say that nobody is ahead. The two later updates still wait, none
+// flashes beside the first, and all three succeed in the order asked.
+TEST_F(Turns, NothingDoneInTheFolderLetsTwoUpdatesFlashAtOnce) {
+    const auto devices = AddOutOfDateDevices(3);
+    std::vector<DaxHandle> handles;
+    for (sim::Device* device : devices) handles.push_back(OpenWithoutUpdate(*device));
+    HeldFirstUpdates run(handles);
+    run.Force(0);
+    run.hold.AwaitHeld();
+    RemoveNamedObjectFiles();
+    struct {
+        uint64_t next = 7;
+        uint64_t first = 7;
+    } const lying;
+    SharedMemoryBlock line;
+    ASSERT_TRUE(line.Create("flasherFinderSharedMem.vyr.line", sizeof lying));
+    ASSERT_TRUE(line.Write(BytesOf(lying), kForever));
+    run.Force(1);
+    EXPECT_TRUE(run.texts.AwaitWaiting(1));
+    run.Force(2);
+    EXPECT_TRUE(run.texts.AwaitWaiting(2));
+    EXPECT_EQ(run.texts.RunOrder(), std::vector{0});
+    run.hold.LetGo();
+    for (auto& update : run.updates) EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(run.texts.RunOrder(), (std::vector{0, 1, 2}));
+    for (const DaxHandle handle : handles) vyrdaxFreeObject(handle);
+}
+
+// The line gives only the order. An update whose turn has come, as when the line's counters lie or another
+// update was left out of the line, waits at the flasher lock for whoever holds it, and then flashes: it
+// never fails for meeting another update, and never flashes beside it.
+TEST_F(Turns, AnUpdateWhoseTurnHasComeWaitsAtTheFlasherLock) {
+    sim::Device& device = AddOutOfDate("Mendo2");
+    const DaxHandle handle = OpenWithoutUpdate(device);
+    FlasherFinderMutex_Flasher outside;  // an update that the line does not know of
+    ASSERT_TRUE(outside.Lock());
+    const ThreadProgress texts;
+    auto update = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(1);
+        return vyrdaxForceFirmwareUpdate(handle);
+    });
+    EXPECT_TRUE(texts.AwaitWaiting(1));
+    EXPECT_EQ(texts.RunOrder(), std::vector<int>{});
+    outside.Unlock();
+    EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(texts.RunOrder(), std::vector<int>{1});
+    vyrdaxFreeObject(handle);
 }
 
 // A device that its host had closed is closed again after the update fails, whatever the step.
@@ -298,7 +358,7 @@ TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
         Step step;
         std::string model;
     } rows[] = {
-        {"refused by a search that stays", Step::Refused, "Mendo2"},
+        {"closed while a search that stays keeps the flasher lock", Step::Refused, "Mendo2"},
         {"closed while it waits for its turn", Step::ClosedWhileWaiting, "Mendo2"},
         {"an image that fails its check", Step::ImageCheck, "ZebVenn2"},
         {"a device that does not enter its bootloader", Step::NoBootloader, "ZebVenn2"},
@@ -335,7 +395,7 @@ TEST_F(Turns, AnUpdateThatOpenedAClosedDeviceClosesItAgainWhenItFails) {
             const int result = vyrdaxForceFirmwareUpdate(handle);
             return std::pair(result, LastError(handle));
         });
-        if (step == Step::ClosedWhileWaiting) {
+        if (step == Step::ClosedWhileWaiting || step == Step::Refused) {
             ASSERT_TRUE(texts.AwaitWaiting(1));
             auto close = std::async(std::launch::async, vyrdaxClosePort, handle, nullptr);
             // At once, while the update ahead still holds the machine.

@@ -117,9 +117,9 @@ public:
 
 thread_local bool BlockWaits::finding = false;
 
-// A process stopped while it holds the block costs each find its own wait, not the sum of those ahead of it:
-// all five are waiting before the first gives up, and each says that it could not look.
-TEST_F(Opening, FindsBesideAStuckSharedLockFailTogetherRatherThanOneAfterAnother) {
+// A process stopped while it holds the old finder/flasher block and its mutex holds up no find: a find looks
+// only at the holds, which no block orders.
+TEST_F(Opening, FindsBesideAStuckSharedBlockFindAtOnce) {
     BlockWaits waits;
     std::promise<void> held;
     std::promise<void> release;
@@ -141,8 +141,8 @@ TEST_F(Opening, FindsBesideAStuckSharedLockFailTogetherRatherThanOneAfterAnother
         }));
     }
     for (size_t i = 0; i < finds.size(); ++i) {
-        // The result, the count and how many waits had begun when the find gave up.
-        EXPECT_EQ(finds[i].get(), std::tuple(0, 0, 5)) << kFinds[i].first;
+        // The result, the count and how many waits had begun when the find ended.
+        EXPECT_EQ(finds[i].get(), std::tuple(1, 1, 0)) << kFinds[i].first;
     }
     release.set_value();
 }

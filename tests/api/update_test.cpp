@@ -13,12 +13,14 @@
 #include "driver/update/bootloader_services.h"
 #include "firmware/images/wil_versions.h"
 #include "platform/options/options.h"
+#include "platform/text/encoding.h"
 #include "sim/bootloader/flash.h"
 #include "sim/bootloader/image_transfer.h"
 #include "sim/bootloader/zeb_mode.h"
 #include "sim/topics/traffic.h"
 #include "tests/api/update_fixture.h"
 #include "tests/support/development_bundle.h"
+#include "tests/support/named_object_files.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/test_paths.h"
 #include "tools/firmware/development_images.h"
@@ -410,23 +412,6 @@ TEST_F(Update, ADeviceThatDoesNotComeBackFailsIt) {
     EXPECT_NE(LastError(handle), std::nullopt);
 }
 
-TEST_F(Update, ALockThatCannotBeTakenFailsItAtOnce) {
-    const DaxHandle handle = Open();
-    FlasherFinderMutex_Finder search;  // one that keeps the update from taking the lock
-    ASSERT_TRUE(search.Lock());
-    const auto flashers = [&] { return search.GetCounts().value().flashers; };
-
-    auto update = std::async(std::launch::async, [&] { return vyrdaxForceFirmwareUpdate(handle); });
-    // The search ends only once the update has tried the lock and given it up.
-    EXPECT_TRUE(Eventually([&] { return flashers() == 1; }));
-    EXPECT_TRUE(Eventually([&] { return flashers() == 0; }));
-    search.Unlock();
-
-    EXPECT_EQ(update.get(), 0);
-    EXPECT_THAT(QueuedErrors(handle), Contains(Error::BootloaderFailure));
-    EXPECT_EQ(Flashes(simulation[0], kTalmo3Zchip), 0u);
-}
-
 // Whether an update of the handle waits for the one before it to end.
 bool AnUpdateWaits(DaxHandle handle) {
     const auto object = FindDaxObject(handle);
@@ -610,6 +595,51 @@ TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
         std::exit(waits ? 0 : 4);
     };
     EXPECT_EXIT(exit_during_update(), testing::ExitedWithCode(0), "");
+}
+
+// A host with no descriptors free, or fewer than a look at the machine's holds takes: its forced update fails
+// with 107 at once, shows no waiting text and leaves the device as it was, alone on the machine as beside
+// another update. Each run is a process of its own, whose descriptors can be cut.
+TEST_F(HostExit, AnUpdateShortOfDescriptorsFailsAtOnceTouchingNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's checks open descriptors of their own";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto update_with = [this](int free, bool beside_another) {
+        const DaxHandle handle = Open();
+        static std::atomic<bool> waited = false;
+        vyrdaxSetReflashCallback([](const DaxChar16* text, int32_t) {
+            if (WStringToUtf8(text).find("Waiting") != std::string::npos) waited = true;
+        });
+        if (beside_another) {
+            // Another update's place, which holds the machine's turn, on a thread of its own.
+            std::promise<void> taken;
+            std::thread([&taken] {
+                static UpdateLinePlace ahead;
+                if (ahead.AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
+                taken.set_value();
+                for (;;) pause();
+            }).detach();
+            taken.get_future().wait();
+        }
+        const size_t erased = simulation[0].Get<sim::Flash>()->EraseCount(kTalmo3Zchip);
+        const auto before = LimitFreeDescriptors(free);
+        if (!before) std::_Exit(3);
+        const auto started = std::chrono::steady_clock::now();
+        const int result = vyrdaxForceFirmwareUpdate(handle);
+        const bool at_once = std::chrono::steady_clock::now() - started < 10s;
+        setrlimit(RLIMIT_NOFILE, &*before);
+        if (result != 0 || LastError(handle) != Error::BootloaderFailure) std::_Exit(4);
+        if (!at_once) std::_Exit(5);
+        if (waited) std::_Exit(6);
+        std::_Exit(simulation[0].Get<sim::Flash>()->EraseCount(kTalmo3Zchip) == erased ? 0 : 7);
+    };
+    for (const bool beside_another : {false, true}) {
+        for (int free = 0; free <= 2; ++free) {
+            SCOPED_TRACE(testing::Message() << free << " free, beside another: " << beside_another);
+            EXPECT_EXIT(update_with(free, beside_another), testing::ExitedWithCode(0), "");
+        }
+    }
 }
 
 TEST_F(UpdateTest, AnUnansweredConnectIsRecoveredTwiceAtMostAndOnlyWhereAllowed) {

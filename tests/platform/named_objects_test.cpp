@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -114,9 +118,61 @@ TEST(NamedObject, APlantedLinkCannotTurnItOnAnotherFile) {
     test::WriteFile(victim, "precious");
     std::filesystem::create_symlink(victim, test::Root() / "vyrdax.soft");
     std::filesystem::create_hard_link(victim, test::Root() / "vyrdax.hard");
-    EXPECT_FALSE(NamedObject::Create("soft"));
-    EXPECT_FALSE(NamedObject::Create("hard"));
+    EXPECT_FALSE(NamedObject::Create("soft", Bytes{1}));
+    EXPECT_FALSE(NamedObject::Create("hard", Bytes{1}));
     EXPECT_EQ(test::ReadFile(victim), "precious");
+}
+
+// Removing or replacing the folder's files hides no hold: the holders, the lock and the bytes of those who
+// have the object stay as they were, and a newcomer meets them.
+TEST(NamedObject, NothingDoneInItsFolderHidesAHold) {
+    auto holder = NamedObject::Create("name", Bytes{1, 2});
+    ASSERT_TRUE(holder && holder->TryLock());
+    std::filesystem::remove(test::Root() / "vyrdax.name");
+    test::WriteFile(test::Root() / "vyrdax.name", "planted");
+    EXPECT_EQ(NamedObject::HolderCount("name"), 1U);
+    const auto newcomer = NamedObject::Create("name", Bytes{0, 0});
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(NamedObject::HolderCount("name"), 2U);
+    EXPECT_FALSE(newcomer->TryLock());
+    Bytes bytes(2);
+    EXPECT_TRUE(holder->Read(bytes));
+    EXPECT_EQ(bytes, (Bytes{1, 2}));
+    holder.reset();
+    EXPECT_TRUE(newcomer->TryLock());
+}
+
+// A forked child gets none of its parent's holds: when the parent lets go, nobody holds, while the child
+// lives on with its copies of the objects.
+TEST(NamedObject, AForkedChildKeepsNoneOfItsParentsHolds) {
+    auto object = NamedObject::Create("name");
+    ASSERT_TRUE(object && object->TryLock());
+    int go[2];
+    int ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past the fork's hooks.
+        char byte = 0;
+        close(go[1]);
+        close(ready[0]);
+        if (write(ready[1], &byte, 1) != 1) _exit(2);
+        _exit(read(go[0], &byte, 1) == 0 ? 0 : 1);
+    }
+    close(go[0]);
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    object.reset();
+    EXPECT_FALSE(NamedObject::Exists("name"));
+    EXPECT_TRUE(NamedObject::Create("name")->TryLock());
+    close(go[1]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(NamedEvent, KeepsTheKindAndStateThatItsCreatorGaveIt) {

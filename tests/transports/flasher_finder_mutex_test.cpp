@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "platform/os/paths.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fast_clock.h"
+#include "tests/support/named_object_files.h"
 #include "tests/support/other_process.h"
 
 namespace vyrdax {
@@ -21,10 +24,7 @@ using Counts = FlasherFinderMutex::Counts;
 using Entry = FlasherFinderMutex::Entry;
 
 Counts PublishedCounts() {
-    SharedMemoryBlock block;
-    Counts counts{9, 9};
-    EXPECT_TRUE(block.Open("flasherFinderSharedMem.vyr", 8) && block.Read(MutableBytesOf(counts), kForever));
-    return counts;
+    return FlasherFinderMutex_Finder().GetCounts().value_or(Counts{9, 9});
 }
 
 // Runs `lock` with a lock object of its own on another thread.
@@ -183,31 +183,9 @@ void ExpectDeathToFreeTheLock() {
     EXPECT_TRUE(survivor.Lock());
 }
 
-// A holder that never lets go of the block, as a forked child can keep a dead parent's, costs a bounded wait,
-// and a search or an open then fails rather than finds nothing.
-TEST(FlasherFinderMutex, ABlockThatStaysLockedFailsTheLockInsteadOfHangingIt) {
-    const test::FastClock impatient(10ms);
-    std::promise<void> held;
-    std::promise<void> release;
-    std::jthread holder([&] {
-        SharedMemoryBlock block;
-        ASSERT_TRUE(block.Create("flasherFinderSharedMem.vyr", sizeof(Counts)) && block.Lock(kForever));
-        held.set_value();
-        release.get_future().wait();
-    });
-    held.get_future().wait();
-    auto locked = std::async(std::launch::async, [] {
-        return std::pair(FlasherFinderMutex_Finder().Search(), FlasherFinderMutex_Finder().LockForOpen());
-    });
-    const bool ended = locked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    release.set_value();
-    EXPECT_TRUE(ended) << "the lock waits for ever for the block";
-    EXPECT_EQ(locked.get(), std::pair(Entry::Unavailable, Entry::Unavailable));
-}
-
-// What another process may leave in the folder of named objects: each search and flasher either works or
-// fails as it does without its block, never reports success without having counted itself.
-TEST(FlasherFinderMutex, WhatIsPlantedInItsFolderGivesAFailureOrWorks) {
+// What another process may leave in the folder of named objects, or do there while the lock is held: none of
+// it changes who holds what, and a flasher keeps every other flasher and search out.
+TEST(FlasherFinderMutex, NothingInItsFolderChangesWhoHoldsIt) {
     const auto path = [](std::string_view name) {
         return os::NamedObjectFolder() + "/vyrdax." + std::string(name);
     };
@@ -219,42 +197,43 @@ TEST(FlasherFinderMutex, WhatIsPlantedInItsFolderGivesAFailureOrWorks) {
     const struct {
         const char* name;
         std::function<void()> plant;
-        Entry search;
-        bool flasher;
     } rows[] = {
-        {"a link at the block", [&] { link(kBlock); }, Entry::Unavailable, false},
-        {"a FIFO at the block", [&] { fifo(kBlock); }, Entry::Unavailable, false},
-        {"a folder at the block", [&] { folder(kBlock); }, Entry::Unavailable, false},
-        {"a link at the block's mutex", [&] { link("Global\\mutexflasherFinderSharedMem.vyr"); },
-         Entry::Unavailable, false},
-        {"counts that cannot be", [&] { counts(kBlock); }, Entry::Entered, true},
-        {"a link at the flashers' holds", [&] { link("flasherFinderSharedMem.vyr.flashers"); },
-         Entry::Entered, false},
-        {"a FIFO at the finders' holds", [&] { fifo("flasherFinderSharedMem.vyr.finders"); },
-         Entry::Unavailable, true},
+        {"nothing", [] {}},
+        {"a link at the block", [&] { link(kBlock); }},
+        {"a FIFO at the block", [&] { fifo(kBlock); }},
+        {"a folder at the block", [&] { folder(kBlock); }},
+        {"a link at the block's mutex", [&] { link("Global\\mutexflasherFinderSharedMem.vyr"); }},
+        {"counts that cannot be", [&] { counts(kBlock); }},
+        {"a link at the flashers' holds", [&] { link("flasherFinderSharedMem.vyr.flashers"); }},
+        {"a FIFO at the finders' holds", [&] { fifo("flasherFinderSharedMem.vyr.finders"); }},
     };
-    for (const auto& [name, plant, search, flasher] : rows) {
+    for (const auto& [name, plant] : rows) {
         SCOPED_TRACE(name);
         plant();
         {
             FlasherFinderMutex_Finder finder;
-            EXPECT_EQ(finder.Search(), search);
-            if (search == Entry::Entered) {
-                EXPECT_EQ(finder.GetCounts(), (Counts{0, 1}));
-            }
+            EXPECT_EQ(finder.Search(), Entry::Entered);
+            EXPECT_EQ(finder.GetCounts(), (Counts{0, 1}));
         }
         FlasherFinderMutex_Flasher flashing;
-        EXPECT_EQ(flashing.Lock(), flasher);
-        if (flasher) {
-            EXPECT_EQ(flashing.GetCounts(), (Counts{1, 0}));
-            EXPECT_TRUE(
-                Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
-        }
+        ASSERT_TRUE(flashing.Lock());
+        // Every file of the folder removed while the flasher holds, and counts written in the block's place.
+        test::RemoveNamedObjectFiles();
+        counts(kBlock);
+        EXPECT_EQ(flashing.GetCounts(), (Counts{1, 0}));
+        EXPECT_TRUE(
+            Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
+        EXPECT_FALSE(Elsewhere<FlasherFinderMutex_Flasher>(LockElsewhere));
+        // Nor in a forked child, which keeps none of its parent's holds.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) _exit(FlasherFinderMutex_Flasher().Lock() ? 1 : 0);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
         flashing.Unlock();
-        for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
-            if (entry.path().filename().string().starts_with("vyrdax."))
-                std::filesystem::remove(entry.path());
-        }
+        EXPECT_TRUE(Elsewhere<FlasherFinderMutex_Flasher>(LockElsewhere));
+        test::RemoveNamedObjectFiles();
     }
 }
 

@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/os/paths.h"
 #include "tests/support/eventually.h"
+#include "tests/support/named_object_files.h"
 
 namespace vyrdax {
 namespace {
@@ -118,7 +121,7 @@ TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
          [] { ASSERT_EQ(mkfifo(PathOf(kLine).c_str(), 0666), 0); }, true},
         {"a link at the mutex of the line's block", std::nullopt,
          [] { std::filesystem::create_symlink("/nowhere", PathOf("Global\\mutex" + std::string(kLine))); },
-         true},
+         false},
     };
     for (const auto& [name, counters, plant, left_out] : rows) {
         SCOPED_TRACE(name);
@@ -148,36 +151,77 @@ TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
         first.Leave();
         second.Leave();
         block.Close();
-        for (const auto& entry : std::filesystem::directory_iterator(os::NamedObjectFolder())) {
-            if (entry.path().filename().string().starts_with("vyrdax."))
-                std::filesystem::remove(entry.path());
-        }
+        test::RemoveNamedObjectFiles();
     }
 }
 
-// A place that this process cannot look at, here for want of descriptors, may still live.
-TEST(UpdateLine, APlaceThatCannotBeLookedAtCountsAsPresent) {
+// Every file of the folder removed, or the block rewritten, while a place holds the machine: a newcomer
+// still waits for it.
+TEST(UpdateLine, NothingDoneInItsFolderHidesAPlace) {
+    PlaceOnThread first(Kind::Update);
+    ASSERT_EQ(first.Outcome(), kAtOnce);
+    test::RemoveNamedObjectFiles();
+    PlaceOnThread second(Kind::Update);
+    EXPECT_TRUE(second.Waits());
+    PlaceOnThread search(Kind::Search);
+    EXPECT_TRUE(search.Waits());
+    first.Leave();
+    EXPECT_TRUE(second.HasTurn());
+    EXPECT_TRUE(search.Waits());
+    second.Leave();
+    EXPECT_TRUE(search.HasTurn());
+}
+
+// A process short of descriptors, with none to as many as a join uses free, never has its turn beside a place
+// that it cannot look at: it is told at once that it cannot look or that it is left out, or it sees the
+// place and waits.
+TEST(UpdateLine, AProcessThatCannotLookIsToldSoAtOnce) {
     UpdateLinePlace ahead;
     ASSERT_EQ(ahead.AwaitTurn({}), Result::Turn);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Leaves room for the descriptors that the line's block, its mutex and the place keep, and no more.
-        int spare[3];
-        for (int& descriptor : spare) descriptor = dup(0);
-        for (const int descriptor : spare) close(descriptor);
-        rlimit limit{};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = static_cast<rlim_t>(spare[2] + 1);
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
-        UpdateLinePlace place;
-        const Result result = place.AwaitTurn({.waiting = [] { _exit(0); }});
-        _exit(result == Result::Turn ? 1 : 2);
+    for (int free = 0; free <= 8; ++free) {
+        SCOPED_TRACE(free);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!test::LimitFreeDescriptors(free)) _exit(3);
+            UpdateLinePlace place;
+            const auto started = std::chrono::steady_clock::now();
+            const Result result = place.AwaitTurn({.waiting = [] { _exit(0); }});
+            if (std::chrono::steady_clock::now() - started > 5s) _exit(4);
+            _exit(result == Result::Blind || result == Result::Unordered ? 0 : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The block's lock kept by a process that does not run: a join's wait for it ends at the caller's word, and
+// a leave does not wait for it at all. Either would otherwise wait the 10 s that a join allows the block.
+TEST(UpdateLine, NeitherAnEndedJoinNorALeaveWaitsForTheBlock) {
+    PlaceOnThread joined(Kind::Update);
+    ASSERT_EQ(joined.Outcome(), kAtOnce);
+    SharedMemoryBlock block;
+    ASSERT_TRUE(block.Create(kLine, sizeof(Counters)) && block.Lock(kForever));
+
+    std::atomic<bool> closed = false;
+    std::atomic<bool> asked = false;
+    auto joining = std::async(std::launch::async, [&] {
+        UpdateLinePlace place;
+        return place.AwaitTurn({.ended = [&] {
+            asked = true;
+            return closed.load();
+        }});
+    });
+    ASSERT_TRUE(test::Eventually([&] { return asked.load(); }));
+    closed = true;
+    ASSERT_EQ(joining.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(joining.get(), Result::Ended);
+
+    auto leaving = std::async(std::launch::async, [&] { joined.Leave(); });
+    EXPECT_EQ(leaving.wait_for(5s), std::future_status::ready);
+    block.Unlock();
 }
 
 // However far apart the counters, the first look is bounded, and the wait ends at the caller's word.

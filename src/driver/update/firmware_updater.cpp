@@ -118,15 +118,14 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& p
     // process or another, runs to its end before this one asks anything of its device.
     if (!AwaitMachineTurn(place, turn)) return false;
     // Held from before the device is asked to enter its bootloader until it runs with traffic as before, so
-    // that no search or open of another thread or process meets it on the way. Tried once, since the line
-    // keeps other updates off and no search on the machine can start while a flasher waits; a failure
-    // touches nothing. Without the line, the lock alone keeps the updates apart, and is waited for. Given
-    // back before the place, so that the next in line finds it free.
+    // that no search or open of another thread or process meets it on the way. The line gives the order, and
+    // this lock the exclusion: an update whose turn has come, or that the line left out, waits here for an
+    // update that holds it, as long as in the line, and a close ends the wait. A failure touches nothing.
+    // Given back before the place, so that the next in line finds it free.
     FlasherFinderMutex_Flasher flashing;
     const auto watch = WatchOf(turn);
-    const bool locked =
-        place.LeftOut() ? flashing.LockOutsideTheLine(watch.ended, watch.waiting) : flashing.Lock();
-    if (!locked) return driver_.Fail(Error::BootloaderFailure);
+    if (flashing.Await(watch.ended, watch.waiting) != FlasherFinderMutex::Entry::Entered)
+        return driver_.Fail(Error::BootloaderFailure);
     const bool traffic_was_on = driver_.IsNetworkCommEnabled();
     if (!FlashAndReconnect(turn, flashing, chips, images, status)) return false;
     // Not after a close of the host's, which the update leaves as it is.

@@ -80,14 +80,21 @@ NamedMutex::~NamedMutex() {
     state_.reset();
 }
 
-bool NamedMutex::Lock(Milliseconds timeout) {
-    return PollUntil(timeout, 1ms, [this] { return TryLock(); });
+bool NamedMutex::Lock(Milliseconds timeout, const std::function<bool()>& ended) {
+    bool blind = false;
+    bool locked = false;
+    PollUntil(timeout, 1ms, [&] { return (locked = TryLock(blind)) || blind || (ended && ended()); });
+    return locked;
 }
 
-bool NamedMutex::TryLock() {
+bool NamedMutex::TryLock(bool& blind) {
     const uint32_t thread = os::CurrentThreadId();
     const std::lock_guard lock(state_->mutex);
-    if (state_->depth > 0 ? state_->owner != thread : !state_->object->TryLock()) return false;
+    os::Presence instead = os::Presence::Held;
+    if (state_->depth > 0 ? state_->owner != thread : !state_->object->TryLock(&instead)) {
+        blind = instead == os::Presence::Unknown;
+        return false;
+    }
     state_->owner = thread;
     ++state_->depth;
     ++holds_;

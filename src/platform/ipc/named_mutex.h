@@ -1,6 +1,7 @@
 // A mutex shared by all threads of all processes that use the same name.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -18,7 +19,9 @@ public:
     // Gives up the holds that were taken through this object, and no others.
     ~NamedMutex();
 
-    [[nodiscard]] bool Lock(Milliseconds timeout);
+    // False at once when this process cannot try, as when it is out of descriptors, and when `ended`,
+    // asked between tries, comes true.
+    [[nodiscard]] bool Lock(Milliseconds timeout, const std::function<bool()>& ended = {});
     void Unlock();
 
 private:
@@ -26,7 +29,7 @@ private:
     struct Table;
 
     explicit NamedMutex(std::shared_ptr<State> state);
-    bool TryLock();
+    bool TryLock(bool& blind);
 
     std::shared_ptr<State> state_;
     int holds_ = 0;  // guarded by the state's mutex

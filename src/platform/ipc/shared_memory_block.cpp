@@ -31,8 +31,8 @@ void SharedMemoryBlock::Close() {
     *this = SharedMemoryBlock();
 }
 
-bool SharedMemoryBlock::Lock(Milliseconds timeout) {
-    if (!locked_) locked_ = IsOpen() && mutex_->Lock(timeout);
+bool SharedMemoryBlock::Lock(Milliseconds timeout, const std::function<bool()>& ended) {
+    if (!locked_) locked_ = IsOpen() && mutex_->Lock(timeout, ended);
     return locked_;
 }
 

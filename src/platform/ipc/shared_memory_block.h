@@ -26,8 +26,9 @@ public:
     void Close();
     bool IsOpen() const { return memory_ != nullptr; }
 
-    // For several steps in one piece. Locks do not nest: one Unlock ends them.
-    [[nodiscard]] bool Lock(Milliseconds timeout);
+    // For several steps in one piece. Locks do not nest: one Unlock ends them. False at once when this
+    // process cannot try, and when `ended`, asked between tries, comes true.
+    [[nodiscard]] bool Lock(Milliseconds timeout, const std::function<bool()>& ended = {});
     void Unlock();
 
     // Copy from the start of the block under its mutex. A read gives the count, at most the block's

@@ -1,84 +1,228 @@
-// A named object is a file whose content is the object's bytes. Who holds it is kept in byte-range
-// locks, which belong to an open file and are independent of the content:
+// Every hold is a name in the abstract namespace of local sockets, bound by a datagram socket that nothing
+// reads from: a name of its own for a NamedHold, and for a NamedObject one name for each holder (its slot),
+// one for its lock and one for its gate. The gate is taken to join or leave an object with bytes, so that
+// the first and the last holder can tell. Who holds a name is seen by connecting to it, which touches
+// neither the holder nor the name.
 //
-//   byte 0      the gate, taken to join or leave, so that the first and the last holder can tell
-//   byte 1      the object's lock
-//   bytes 2...  one for each holder
-//
-// A file without holders, left by a killed process, counts as no object. The content is copied, not
-// mapped: another process could shorten the file, and a mapping would then crash the host.
+// An object's bytes are a file whose content they are. The content is copied, not mapped: another process
+// could shorten the file, and a mapping would then crash the host.
 #include "platform/os/named_object.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <ranges>
 #include <thread>
+#include <vector>
 
+#include "platform/no_destructor.h"
 #include "platform/os/paths.h"
 #include "platform/os/system.h"
+#include "platform/threads/fork_hooks.h"
 
 namespace vyrdax::os {
 namespace {
-
-constexpr off_t kGate = 0;
-constexpr off_t kLock = 1;
-constexpr off_t kFirstHolder = 2;
-constexpr off_t kEndOfHolders = kFirstHolder + 4096;
 
 // The gate is held for a few system calls. This only outlasts a process that was stopped in them.
 constexpr Milliseconds kGateTimeout = 10s;
 constexpr mode_t kAllUsers = 0666;
 
+uint64_t HashOf(std::string_view text) {
+    uint64_t hash = 0xCBF29CE484222325;  // FNV-1a
+    for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3;
+    return hash;
+}
+
+std::string Hex(uint64_t value) {
+    std::string text(16, '0');
+    for (char& digit : text | std::views::reverse) {
+        digit = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    }
+    return text;
+}
+
+// The abstract name from which all names of an object are made: the folder's hash keeps each folder a
+// machine of its own, a readable start of the name shows whose it is, and the name's hash tells it apart.
+std::string AddressOf(std::string_view name) {
+    constexpr size_t kReadable = 40;
+    std::string readable;
+    for (const char c : name.substr(0, kReadable)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
+        readable += plain ? c : '_';
+    }
+    return "vyrdax." + Hex(HashOf(NamedObjectFolder())) + "." + readable + "#" + Hex(HashOf(name));
+}
+
+socklen_t SocketAddress(std::string_view address, sockaddr_un& out) {
+    out = {};
+    out.sun_family = AF_UNIX;
+    // The first byte stays 0, which puts the name in the abstract namespace.
+    const size_t length = std::min(address.size(), sizeof out.sun_path - 1);
+    std::memcpy(out.sun_path + 1, address.data(), length);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+FileDescriptor NewSocket() {
+    return FileDescriptor(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
+
+// The sockets that hold names for this process. A forked child gets each as a fresh socket that holds
+// nothing, in the same descriptor, so that the names stay its parent's and its copies of the objects still
+// close what they own. A socket is bound and closed under the lock, so that no fork comes between.
+struct HeldSockets {
+    static NoDestructor<HeldSockets>& Storage() {
+        static NoDestructor<HeldSockets> sockets;
+        return sockets;
+    }
+    static HeldSockets& Instance() { return *Storage(); }
+
+    std::mutex mutex;
+    std::vector<int> sockets;
+
+    static void ReplaceInChild() {
+        for (const int held : Instance().sockets) {
+            const FileDescriptor fresh = NewSocket();
+            if (fresh) dup3(fresh.Get(), held, O_CLOEXEC);
+        }
+        Instance().mutex.unlock();
+    }
+    static const ForkRegistration kFork;
+};
+
+const ForkRegistration HeldSockets::kFork(ForkStage::NamedHolds, {.prepare = [] { Instance().mutex.lock(); },
+                                                                  .parent = [] { Instance().mutex.unlock(); },
+                                                                  .child = ReplaceInChild});
+
+// Binds `socket` to `address`: Absent on success, else why not.
+Presence Bind(const FileDescriptor& socket, std::string_view address) {
+    sockaddr_un name;
+    const socklen_t length = SocketAddress(address, name);
+    HeldSockets& held = HeldSockets::Instance();
+    const std::lock_guard lock(held.mutex);
+    if (bind(socket.Get(), reinterpret_cast<const sockaddr*>(&name), length) == 0) {
+        held.sockets.push_back(socket.Get());
+        return Presence::Absent;
+    }
+    return errno == EADDRINUSE ? Presence::Held : Presence::Unknown;
+}
+
+void CloseHeld(FileDescriptor& socket) {
+    if (!socket) return;
+    HeldSockets& held = HeldSockets::Instance();
+    const std::lock_guard lock(held.mutex);
+    std::erase(held.sockets, socket.Get());
+    // A library that is unloaded leaves no list behind.
+    if (held.sockets.empty()) std::vector<int>().swap(held.sockets);
+    socket.Reset();
+}
+
+// A socket of another kind at the name holds it as well; a refusal of rights leaves it unknown.
+Presence Probe(const FileDescriptor& probe, std::string_view address) {
+    sockaddr_un name;
+    const socklen_t length = SocketAddress(address, name);
+    if (connect(probe.Get(), reinterpret_cast<const sockaddr*>(&name), length) == 0) return Presence::Held;
+    switch (errno) {
+        case ECONNREFUSED:
+            return Presence::Absent;
+        case EPROTOTYPE:
+        case EPERM:
+            return Presence::Held;
+        default:
+            return Presence::Unknown;
+    }
+}
+
+std::string SlotAddress(const std::string& base, size_t slot) {
+    return base + ".h" + std::to_string(slot);
+}
+
+// The holders' slots that are held: all of them, or whether there is any when `any`.
+std::optional<size_t> CountSlots(const std::string& base, bool any) {
+    const FileDescriptor probe = NewSocket();
+    if (!probe) return std::nullopt;
+    size_t count = 0;
+    for (size_t slot = 0; slot < NamedObject::kMostHolders; ++slot) {
+        switch (Probe(probe, SlotAddress(base, slot))) {
+            case Presence::Held:
+                if (any) return 1;
+                ++count;
+                break;
+            case Presence::Unknown:
+                return std::nullopt;
+            case Presence::Absent:
+                break;
+        }
+    }
+    return count;
+}
+
+Presence PresenceAt(const std::string& base) {
+    const auto count = CountSlots(base, /*any=*/true);
+    return !count ? Presence::Unknown : *count != 0 ? Presence::Held : Presence::Absent;
+}
+
+}  // namespace
+
+NamedHold::NamedHold(FileDescriptor socket) : socket_(std::move(socket)) {}
+
+NamedHold::~NamedHold() {
+    CloseHeld(socket_);
+}
+
+namespace {
+
+std::unique_ptr<NamedHold> TakeAddress(std::string_view address, Presence* instead) {
+    FileDescriptor socket = NewSocket();
+    const Presence found = socket ? Bind(socket, address) : Presence::Unknown;
+    if (found == Presence::Absent) return std::unique_ptr<NamedHold>(new NamedHold(std::move(socket)));
+    if (instead) *instead = found;
+    return nullptr;
+}
+
+Presence LookAt(std::string_view address) {
+    const FileDescriptor probe = NewSocket();
+    return probe ? Probe(probe, address) : Presence::Unknown;
+}
+
+// The lowest free slot, so that the holders of a name stay at its first slots and a look for any of them
+// ends at the first.
+std::unique_ptr<NamedHold> TakeSlot(const std::string& base) {
+    for (size_t slot = 0; slot < NamedObject::kMostHolders; ++slot) {
+        Presence instead = Presence::Held;
+        auto hold = TakeAddress(SlotAddress(base, slot), &instead);
+        if (hold || instead == Presence::Unknown) return hold;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<NamedHold> TakeGate(const std::string& base, Milliseconds timeout) {
+    const TimePoint end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Presence instead = Presence::Held;
+        auto gate = TakeAddress(base + ".gate", &instead);
+        if (gate || instead == Presence::Unknown || std::chrono::steady_clock::now() >= end) return gate;
+        std::this_thread::sleep_for(200us);
+    }
+}
+
 std::string PathOf(std::string_view name) {
     constexpr size_t kLongestFileName = 200;
     std::string file_name;
-    uint64_t hash = 0xCBF29CE484222325;  // FNV-1a
-    for (const char c : name) {
-        hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3;
-        file_name += c == '/' || c == '\0' ? '_' : c;
-    }
+    for (const char c : name) file_name += c == '/' || c == '\0' ? '_' : c;
     if (file_name != name || file_name.size() > kLongestFileName) {
-        file_name = file_name.substr(0, kLongestFileName) + '#' + std::to_string(hash);
+        file_name = file_name.substr(0, kLongestFileName) + '#' + std::to_string(HashOf(name));
     }
     return NamedObjectFolder() + "/vyrdax." + file_name;
-}
-
-bool SetLock(const FileDescriptor& file, short type, off_t start, off_t length = 1) {
-    struct flock range = {.l_type = type, .l_whence = SEEK_SET, .l_start = start, .l_len = length};
-    return fcntl(file.Get(), F_OFD_SETLK, &range) == 0;
-}
-
-// The holders in [first, end) other than `file`. The kernel names any one lock in the range.
-size_t CountHolders(const FileDescriptor& file, off_t first = kFirstHolder, off_t end = kEndOfHolders) {
-    if (first >= end) return 0;
-    struct flock range = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = first, .l_len = end - first};
-    if (fcntl(file.Get(), F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK) return 0;
-    const off_t after = range.l_len == 0 ? end : range.l_start + range.l_len;
-    return CountHolders(file, first, range.l_start) + 1 + CountHolders(file, after, end);
-}
-
-bool TakeGate(const FileDescriptor& file) {
-    const TimePoint end = std::chrono::steady_clock::now() + kGateTimeout;
-    while (!SetLock(file, F_WRLCK, kGate)) {
-        if (errno != EAGAIN || std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
-}
-
-// A FIFO or a device node at the name is nobody's object, and never will be.
-bool IsPlainFile(const FileDescriptor& file) {
-    struct stat status {};
-    return fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// Anyone can plant a link in the shared folder, so only a plain file with this one name will do. It
-// has no name when its last holder has just removed it.
-bool IsSoleName(const FileDescriptor& file) {
-    struct stat status {};
-    return fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
 }
 
 FileDescriptor OpenFile(const std::string& path, int flags = 0) {
@@ -86,102 +230,151 @@ FileDescriptor OpenFile(const std::string& path, int flags = 0) {
         open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, kAllUsers));
 }
 
+enum class FileKind { Sole, Unnamed, Other };
+
+// Anyone can plant a link, a FIFO or a device node in the shared folder, so only a plain file with this one
+// name will do. It has no name when another process has just removed it.
+FileKind KindOf(const FileDescriptor& file) {
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink > 1)
+        return FileKind::Other;
+    return status.st_nlink == 0 ? FileKind::Unnamed : FileKind::Sole;
+}
+
+// With the gate held. In a shared folder the kernel may refuse O_CREAT on another user's file, so an
+// existing file is opened without it. A name that something else has taken, a link or a folder, fails.
 FileDescriptor OpenOrCreateFile(const std::string& path) {
-    // In a shared folder the kernel may refuse O_CREAT on another user's file. A name that something else
-    // has taken, a link or a folder, is not tried again.
-    if (FileDescriptor existing = OpenFile(path)) return existing;
-    if (errno != ENOENT) return FileDescriptor();
-    FileDescriptor created = OpenFile(path, O_CREAT | O_EXCL);
-    if (created) fchmod(created.Get(), kAllUsers);  // whatever the umask
-    return created;
+    constexpr int kAttempts = 20;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        FileDescriptor file = OpenFile(path);
+        if (!file && errno == ENOENT) {
+            file = OpenFile(path, O_CREAT | O_EXCL);
+            if (file) fchmod(file.Get(), kAllUsers);  // whatever the umask
+        }
+        if (!file) {
+            if (errno != EEXIST) return file;
+            continue;
+        }
+        switch (KindOf(file)) {
+            case FileKind::Sole:
+                return file;
+            case FileKind::Other:
+                return FileDescriptor();
+            case FileKind::Unnamed:
+                break;
+        }
+    }
+    return FileDescriptor();
 }
 
-bool WriteFromStart(const FileDescriptor& file, ByteView bytes) {
-    return bytes.empty() || pwrite(file.Get(), bytes.data(), bytes.size(), 0) == std::ssize(bytes);
+bool WriteAt(const FileDescriptor& file, ByteView bytes, off_t offset) {
+    return bytes.empty() || pwrite(file.Get(), bytes.data(), bytes.size(), offset) == std::ssize(bytes);
 }
 
-// With the gate held: becomes a holder and opens the gate again.
-bool Join(const FileDescriptor& file) {
-    off_t slot = kFirstHolder;
-    while (slot < kEndOfHolders && !SetLock(file, F_WRLCK, slot)) ++slot;
-    SetLock(file, F_UNLCK, kGate);
-    return slot < kEndOfHolders;
+off_t SizeOf(const FileDescriptor& file) {
+    struct stat status {};
+    return file && fstat(file.Get(), &status) == 0 ? status.st_size : 0;
 }
 
 }  // namespace
 
-NamedObject::NamedObject(std::string path, FileDescriptor file)
-    : path_(std::move(path)), file_(std::move(file)), process_id_(CurrentProcessId()) {}
+std::unique_ptr<NamedHold> NamedHold::Take(std::string_view name, Presence* instead) {
+    return TakeAddress(AddressOf(name), instead);
+}
+
+Presence NamedHold::Look(std::string_view name) {
+    return LookAt(AddressOf(name));
+}
+
+NamedObject::NamedObject(std::string base, std::string path, FileDescriptor file,
+                         std::unique_ptr<NamedHold> slot)
+    : base_(std::move(base)),
+      path_(std::move(path)),
+      file_(std::move(file)),
+      slot_(std::move(slot)),
+      process_id_(CurrentProcessId()) {}
 
 std::unique_ptr<NamedObject> NamedObject::Create(std::string_view name, ByteView initial) {
-    constexpr int kAttempts = 200;
-    const std::string path = PathOf(name);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        FileDescriptor file = OpenOrCreateFile(path);
-        if (file ? !IsPlainFile(file) || !TakeGate(file) : errno != EEXIST) return nullptr;
-        if (IsSoleName(file)) {
-            const bool first = CountHolders(file) == 0;
-            if (first && (ftruncate(file.Get(), 0) != 0 || !WriteFromStart(file, initial))) return nullptr;
-            if (!Join(file)) return nullptr;
-            return std::unique_ptr<NamedObject>(new NamedObject(path, std::move(file)));
-        }
-        // Another process is creating the file, or has just removed it.
-        file.Reset();
-        std::this_thread::sleep_for(1ms);
+    const std::string base = AddressOf(name);
+    if (initial.empty()) {
+        auto slot = TakeSlot(base);
+        return slot ? std::unique_ptr<NamedObject>(new NamedObject(base, PathOf(name), {}, std::move(slot)))
+                    : nullptr;
     }
-    return nullptr;
+    const auto gate = TakeGate(base, kGateTimeout);
+    if (!gate) return nullptr;
+    std::string path = PathOf(name);
+    FileDescriptor file = OpenOrCreateFile(path);
+    if (!file) return nullptr;
+    // An empty file, new or made anew after another process removed it while it had holders, gets the
+    // bytes in any case; one with bytes only when nobody holds it.
+    const Presence others = SizeOf(file) == 0 ? Presence::Absent : PresenceAt(base);
+    if (others == Presence::Unknown) return nullptr;
+    if (others == Presence::Absent && (ftruncate(file.Get(), 0) != 0 || !WriteAt(file, initial, 0)))
+        return nullptr;
+    auto slot = TakeSlot(base);
+    if (!slot) return nullptr;
+    return std::unique_ptr<NamedObject>(
+        new NamedObject(base, std::move(path), std::move(file), std::move(slot)));
 }
 
 std::unique_ptr<NamedObject> NamedObject::Open(std::string_view name) {
-    const std::string path = PathOf(name);
+    const std::string base = AddressOf(name);
+    const auto gate = TakeGate(base, kGateTimeout);
+    if (!gate || PresenceAt(base) != Presence::Held) return nullptr;
+    std::string path = PathOf(name);
     FileDescriptor file = OpenFile(path);
-    if (!TakeGate(file) || !IsSoleName(file) || CountHolders(file) == 0 || !Join(file)) return nullptr;
-    return std::unique_ptr<NamedObject>(new NamedObject(path, std::move(file)));
+    if (file && KindOf(file) != FileKind::Sole) file.Reset();
+    auto slot = TakeSlot(base);
+    if (!slot) return nullptr;
+    return std::unique_ptr<NamedObject>(
+        new NamedObject(base, std::move(path), std::move(file), std::move(slot)));
 }
 
-size_t NamedObject::HolderCount(std::string_view name) {
-    return CountHolders(OpenFile(PathOf(name)));
+std::optional<size_t> NamedObject::HolderCount(std::string_view name) {
+    return CountSlots(AddressOf(name), /*any=*/false);
 }
 
-bool NamedObject::MayBeHeld(std::string_view name) {
-    const FileDescriptor file = OpenFile(PathOf(name));
-    if (!file) return errno != ENOENT && errno != ELOOP && errno != EISDIR && errno != ENXIO;
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0) return true;
-    if (!S_ISREG(status.st_mode)) return false;
-    struct flock range = {.l_type = F_WRLCK,
-                          .l_whence = SEEK_SET,
-                          .l_start = kFirstHolder,
-                          .l_len = kEndOfHolders - kFirstHolder};
-    return fcntl(file.Get(), F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
+Presence NamedObject::PresenceOf(std::string_view name) {
+    return PresenceAt(AddressOf(name));
 }
 
 NamedObject::~NamedObject() {
-    // A forked copy of the host shares the locks with its parent, and must leave them to it.
-    if (process_id_ != CurrentProcessId()) return;
-    if (TakeGate(file_) && CountHolders(file_) == 0 && IsSoleName(file_)) unlink(path_.c_str());
-    SetLock(file_, F_UNLCK, 0, kEndOfHolders);
+    lock_.reset();
+    slot_.reset();
+    // A forked copy of the host leaves the file to its parent. The last holder takes the file along, unless
+    // the gate is busy: a leave never waits, and the next first holder writes the bytes anew.
+    if (!file_ || process_id_ != CurrentProcessId()) return;
+    const auto gate = TakeGate(base_, 0ms);
+    if (!gate || PresenceAt(base_) != Presence::Absent || KindOf(file_) != FileKind::Sole) return;
+    // Only the file that this object has: another may have been put at the name since.
+    struct stat ours {};
+    struct stat named {};
+    if (fstat(file_.Get(), &ours) == 0 && lstat(path_.c_str(), &named) == 0 && ours.st_dev == named.st_dev &&
+        ours.st_ino == named.st_ino)
+        unlink(path_.c_str());
 }
 
 size_t NamedObject::Size() const {
-    struct stat status {};
-    return fstat(file_.Get(), &status) == 0 ? status.st_size : 0;
+    return static_cast<size_t>(SizeOf(file_));
 }
 
 bool NamedObject::Read(MutableByteView buffer) const {
-    return buffer.empty() || pread(file_.Get(), buffer.data(), buffer.size(), 0) == std::ssize(buffer);
+    return buffer.empty() ||
+           (file_ && pread(file_.Get(), buffer.data(), buffer.size(), 0) == std::ssize(buffer));
 }
 
 bool NamedObject::Write(ByteView bytes) {
-    return WriteFromStart(file_, bytes);
+    return bytes.empty() || (file_ && WriteAt(file_, bytes, 0));
 }
 
-bool NamedObject::TryLock() {
-    return SetLock(file_, F_WRLCK, kLock);
+bool NamedObject::TryLock(Presence* instead) {
+    if (!lock_) lock_ = TakeAddress(base_ + ".lock", instead);
+    return lock_ != nullptr;
 }
 
 void NamedObject::Unlock() {
-    SetLock(file_, F_UNLCK, kLock);
+    lock_.reset();
 }
 
 }  // namespace vyrdax::os

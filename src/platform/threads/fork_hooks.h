@@ -40,6 +40,7 @@ enum class ForkStage : uint8_t {
     HandleRegistry,
     ProblemLog,  // writes to the text log under its lock
     TextLog,
+    NamedHolds,  // the sockets that hold names, which a child gets as fresh ones that hold nothing
     Count,
 };
 
