@@ -76,11 +76,11 @@ UpdateLinePlace::Joined UpdateLinePlace::Join(const Watch& watch) {
         return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS ? Joined::Blind
                                                                                          : Joined::LeftOut;
     };
-    if (!block_.Create(kBlockName, sizeof(Counters))) return unusable();
-    // A close ends this wait too: the block's lock may be kept by a process that does not run.
+    // A close ends both waits: the block's gate and its lock may be kept by a process that does not run.
     bool ended = false;
-    if (!block_.Lock(kBlockWait, [&] { return ended = watch.ended && watch.ended(); }))
-        return ended ? Joined::Ended : unusable();
+    const auto ask = [&] { return ended = watch.ended && watch.ended(); };
+    if (!block_.Create(kBlockName, sizeof(Counters), ask)) return ended ? Joined::Ended : unusable();
+    if (!block_.Lock(kBlockWait, ask)) return ended ? Joined::Ended : unusable();
     Joined joined = Joined::LeftOut;
     Counters counters;
     if (block_.ReadLocked(MutableBytesOf(counters)) == sizeof counters) {

@@ -205,19 +205,33 @@ TEST(UpdateLine, NeitherAnEndedJoinNorALeaveWaitsForTheBlock) {
     SharedMemoryBlock block;
     ASSERT_TRUE(block.Create(kLine, sizeof(Counters)) && block.Lock(kForever));
 
-    std::atomic<bool> closed = false;
-    std::atomic<bool> asked = false;
-    auto joining = std::async(std::launch::async, [&] {
-        UpdateLinePlace place;
-        return place.AwaitTurn({.ended = [&] {
-            asked = true;
-            return closed.load();
-        }});
-    });
-    ASSERT_TRUE(test::Eventually([&] { return asked.load(); }));
-    closed = true;
-    ASSERT_EQ(joining.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(joining.get(), Result::Ended);
+    // A join waits for the block's lock, or, as the block is made, for its gate: both may be kept by a
+    // process that does not run.
+    const auto a_close_ends_the_join = [] {
+        std::atomic<bool> closed = false;
+        std::atomic<bool> asked = false;
+        auto joining = std::async(std::launch::async, [&] {
+            UpdateLinePlace place;
+            return place.AwaitTurn({.ended = [&] {
+                asked = true;
+                return closed.load();
+            }});
+        });
+        EXPECT_TRUE(test::Eventually([&] { return asked.load(); }));
+        closed = true;
+        EXPECT_EQ(joining.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(joining.get(), Result::Ended);
+    };
+    {
+        SCOPED_TRACE("the block's lock");
+        a_close_ends_the_join();
+    }
+    {
+        SCOPED_TRACE("the block's gate");
+        const auto gate = os::NamedObject::HoldGate(kLine);
+        ASSERT_NE(gate, nullptr);
+        a_close_ends_the_join();
+    }
 
     auto leaving = std::async(std::launch::async, [&] { joined.Leave(); });
     EXPECT_EQ(leaving.wait_for(5s), std::future_status::ready);

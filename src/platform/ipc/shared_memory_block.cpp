@@ -6,8 +6,8 @@
 
 namespace vyrdax {
 
-bool SharedMemoryBlock::Create(std::string_view name, size_t size) {
-    return IsOpen() || Attach(os::NamedObject::Create(name, Bytes(size)), name, size);
+bool SharedMemoryBlock::Create(std::string_view name, size_t size, const std::function<bool()>& ended) {
+    return IsOpen() || Attach(os::NamedObject::Create(name, Bytes(size), ended), name, size);
 }
 
 bool SharedMemoryBlock::Open(std::string_view name, size_t size) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,8 +20,9 @@ public:
     static constexpr size_t kMaxNameLength = 249;
 
     // Opens the block, or makes it of zeros. Both are true at once when this object is already open,
-    // and false when the block that exists is smaller than `size`.
-    bool Create(std::string_view name, size_t size);
+    // and false when the block that exists is smaller than `size`. `ended` is asked while the block's
+    // making waits for another process, and true ends the wait.
+    bool Create(std::string_view name, size_t size, const std::function<bool()>& ended = {});
     bool Open(std::string_view name, size_t size);
     static bool Exists(std::string_view name);
     void Close();

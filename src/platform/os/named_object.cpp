@@ -205,12 +205,14 @@ std::unique_ptr<NamedHold> TakeSlot(const std::string& base) {
     return nullptr;
 }
 
-std::unique_ptr<NamedHold> TakeGate(const std::string& base, Milliseconds timeout) {
+std::unique_ptr<NamedHold> TakeGate(const std::string& base, Milliseconds timeout,
+                                    const std::function<bool()>& ended = {}) {
     const TimePoint end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         Presence instead = Presence::Held;
         auto gate = TakeAddress(base + ".gate", &instead);
         if (gate || instead == Presence::Unknown || std::chrono::steady_clock::now() >= end) return gate;
+        if (ended && ended()) return nullptr;
         std::this_thread::sleep_for(200us);
     }
 }
@@ -294,14 +296,15 @@ NamedObject::NamedObject(std::string base, std::string path, FileDescriptor file
       slot_(std::move(slot)),
       process_id_(CurrentProcessId()) {}
 
-std::unique_ptr<NamedObject> NamedObject::Create(std::string_view name, ByteView initial) {
+std::unique_ptr<NamedObject> NamedObject::Create(std::string_view name, ByteView initial,
+                                                 const std::function<bool()>& ended) {
     const std::string base = AddressOf(name);
     if (initial.empty()) {
         auto slot = TakeSlot(base);
         return slot ? std::unique_ptr<NamedObject>(new NamedObject(base, PathOf(name), {}, std::move(slot)))
                     : nullptr;
     }
-    const auto gate = TakeGate(base, kGateTimeout);
+    const auto gate = TakeGate(base, kGateTimeout, ended);
     if (!gate) return nullptr;
     std::string path = PathOf(name);
     FileDescriptor file = OpenOrCreateFile(path);
@@ -333,6 +336,10 @@ std::unique_ptr<NamedObject> NamedObject::Open(std::string_view name) {
 
 std::optional<size_t> NamedObject::HolderCount(std::string_view name) {
     return CountSlots(AddressOf(name), /*any=*/false);
+}
+
+std::unique_ptr<NamedHold> NamedObject::HoldGate(std::string_view name) {
+    return TakeGate(AddressOf(name), 0ms);
 }
 
 Presence NamedObject::PresenceOf(std::string_view name) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,8 +55,10 @@ public:
 
     // Adds a holder. When there was none, the object's bytes become `initial` before anyone else can
     // see them, and so they do when the file of an object that has holders is gone or empty. Null on
-    // failure. An object without bytes keeps no file.
-    static std::unique_ptr<NamedObject> Create(std::string_view name, ByteView initial = {});
+    // failure. An object without bytes keeps no file. `ended` is asked between tries of the gate, which a
+    // process that does not run may keep, and true ends the wait.
+    static std::unique_ptr<NamedObject> Create(std::string_view name, ByteView initial = {},
+                                               const std::function<bool()>& ended = {});
     // Adds a holder only to an object that has one.
     static std::unique_ptr<NamedObject> Open(std::string_view name);
 
@@ -63,6 +66,9 @@ public:
     static std::optional<size_t> HolderCount(std::string_view name);
     static Presence PresenceOf(std::string_view name);
     static bool Exists(std::string_view name) { return PresenceOf(name) == Presence::Held; }
+    // The gate that a holder of an object with bytes takes for a moment to come or go, as a process stopped
+    // there keeps it; null when another has it.
+    static std::unique_ptr<NamedHold> HoldGate(std::string_view name);
 
     ~NamedObject();
 
