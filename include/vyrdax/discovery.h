@@ -24,7 +24,8 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
 /* ---- Finding ----
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
- * on return, which is 0 after any failure, a null `devices` included. Finding nothing is a success, and is
+ * on return, which is 0 after any failure. A null `devices` with a capacity above 0 fails; with a capacity of
+ * 0 or below it is an empty array, and the search runs as for any other. Finding nothing is a success, and is
  * all that a search finds while a firmware update flashes anywhere on the machine (firmware.h). A search
  * that cannot tell what is attached fails instead: it returns 0 when the library's shared lock cannot be had
  * within 10 s, however many threads search at once, as when a process that does not run holds it

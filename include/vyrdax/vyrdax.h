@@ -7,7 +7,10 @@
  *           when the handle names no live object or when that object does not support the function. The
  *           reason for any other failure is an error code (see errors.h), with three exceptions that may
  *           leave none: a refusal by the device, an answer of the device that cannot be read, and arguments
- *           that the function's comment rules out, such as a buffer that is too small.
+ *           that the function's comment rules out, such as a buffer that is too small. Codes are kept for
+ *           each handle (errors.h), so a function that takes none, such as a find, or an open that fails and
+ *           so hands out no handle, leaves no code that a host can read: its result, and what its comment
+ *           says of the failure, are all that it tells.
  * Pointers  Every pointer is required: a null one makes the call fail. Only a buffer of length 0, and a
  *           pointer called optional, may be null. A record, and each element of an array of records or
  *           numbers, is aligned as its C type requires, as C itself does; the library does not check it.
