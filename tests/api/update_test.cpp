@@ -610,11 +610,12 @@ TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
     for (const bool in_the_line : {true, false}) {
         SCOPED_TRACE(in_the_line);
         const auto exit_during_update = [this, in_the_line] {
+            // Put in force before the device's threads start.
+            static auto* const starting = new BootloaderStartClock;
+            starting->SetShortestTimeout(1500ms);
             const std::filesystem::path log = LogToFile();
             vyrdaxSetReflashCallback(nullptr);
             const DaxHandle handle = Open();
-            static auto* const starting = new BootloaderStartClock;
-            starting->SetShortestTimeout(1500ms);
             static auto* const ahead = new UpdateLinePlace;
             static std::atomic<int> result = -1;
             static bool waited_in_the_line = in_the_line;

@@ -1,9 +1,9 @@
 #include "driver/update/update_turns.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "platform/no_destructor.h"
+#include "platform/os/system.h"
 #include "platform/threads/fork_hooks.h"
 
 namespace vyrdax {
@@ -60,7 +60,7 @@ std::optional<UpdateUnderWay> UpdateUnderWay::Begin() {
     if (updates.ending) return std::nullopt;
     // Watched from the first update on, and so before every object with a destructor that is made after it:
     // the exit calls its handlers in the opposite order.
-    if (!updates.exit_watched) updates.exit_watched = std::atexit(AtExit) == 0;
+    if (!updates.exit_watched) updates.exit_watched = os::RunAtExit(AtExit);
     ++updates.under_way;
     ++t_under_way;
     return UpdateUnderWay();
