@@ -613,6 +613,8 @@ TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
             // Put in force before the device's threads start.
             static auto* const starting = new BootloaderStartClock;
             starting->SetShortestTimeout(1500ms);
+            // Longer than the wait for the update's result below, so that the line's own bound cannot end it.
+            starting->SetPatience(60s);
             const std::filesystem::path log = LogToFile();
             vyrdaxSetReflashCallback(nullptr);
             const DaxHandle handle = Open();
@@ -623,7 +625,11 @@ TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
             // Made before the update makes the objects of its display, so it runs after they would be
             // destroyed, and after the end of the process has waited for the update.
             std::atexit([] {
-                if (result != (waited_in_the_line ? 0 : 1)) std::_Exit(3);
+                // The flashing has ended before this runs; the update's thread then returns.
+                const auto counts = FlasherFinderMutex_Flasher().GetCounts();
+                const bool flashed = counts && counts->flashers == 0;
+                const bool ended = Eventually([] { return result != -1; }, 10s);
+                if (!flashed || !ended || result != (waited_in_the_line ? 0 : 1)) std::_Exit(3);
                 std::filesystem::remove_all(Root());
             });
             std::thread([handle] { result = vyrdaxForceFirmwareUpdate(handle); }).detach();

@@ -240,10 +240,10 @@ private:
     std::vector<int> taken_;
 };
 
-// A host that is short of descriptors forces an update of the device at this place, with fewer spare each
-// time than the update needs, until one succeeds. Each must fail touching nothing, succeed, or fail after it
-// asked the device into its bootloader: the exit status is 0 for the last, 1 for a success, and 4 for an
-// update that failed after it showed only what it waited for.
+// A host that is short of descriptors forces updates of the device at this place, with one more spare each
+// time, from 3, until one succeeds. Each must fail touching nothing, succeed, or fail after it asked the
+// device into its bootloader: the exit status is 0 for the last, 1 for a success, 4 for an update that failed
+// after it showed only what it waited for, and 5 when none succeeds with 63 spare.
 int UpdateShortOfDescriptors(size_t place) {
     const LoadedLibrary library;
     std::vector<DaxDevice> found = Found(library);
@@ -257,7 +257,7 @@ int UpdateShortOfDescriptors(size_t place) {
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
     setrlimit(RLIMIT_NOFILE, &limit);
-    for (int spare = 3;; ++spare) {
+    for (int spare = 3; spare < 64; ++spare) {
         {
             const std::lock_guard lock(progress_mutex);
             ProgressTexts().clear();
@@ -273,6 +273,7 @@ int UpdateShortOfDescriptors(size_t place) {
             return 0;
         if (!ProgressTexts().empty()) return 4;
     }
+    return 5;
 }
 
 // Such an update leaves the device where the next open, with descriptors back, brings it back and updates it.
