@@ -49,12 +49,13 @@ bool Echoes(const LoadedLibrary& library, DaxHandle handle) {
     return false;
 }
 
-// Opens the devices at these places of the search's list from a thread each, all at once; each must be
-// current afterwards and echo. The exit status of a child.
-int OpenAtOnce(const std::vector<size_t>& places, uint32_t options, bool force) {
+// Opens the devices at these places of the search's list, which the parent made, from a thread each, all at
+// once; each must be current afterwards and echo. The exit status of a child. The list is found before the
+// children start, as a host finds its devices before it opens them: a search beside an update that flashes
+// finds nothing.
+int OpenAtOnce(std::vector<DaxDevice> found, const std::vector<size_t>& places, uint32_t options,
+               bool force) {
     const LoadedLibrary library;
-    std::vector<DaxDevice> found = Found(library);
-    if (found.size() != kDevices) return 2;
     std::vector<std::future<bool>> opens;
     for (const size_t place : places) {
         opens.push_back(std::async(std::launch::async, [&, place] {
@@ -98,25 +99,36 @@ std::vector<int> InProcesses(const std::vector<std::function<int()>>& bodies) {
     return statuses;
 }
 
-bool UnderTheirSimulation(size_t devices = kDevices) {
+bool UnderTheirSimulation(size_t devices) {
     const LoadedLibrary library;
     return Found(library).size() == devices;
 }
 
+std::vector<DaxDevice> FoundBeforehand() {
+    const LoadedLibrary library;
+    return Found(library);
+}
+
 TEST(Turns, OutdatedDevicesOpenedAtOnceByProcessesAreAllUpdatedAndOpen) {
-    if (!UnderTheirSimulation()) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
+    const auto found = FoundBeforehand();
+    if (found.size() != kDevices) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
     std::vector<std::function<int()>> bodies;
     for (size_t process = 0; process < kProcesses; ++process) {
         const size_t first = process * kDevices / kProcesses;
-        bodies.push_back([first] { return OpenAtOnce({first, first + 1}, 0, /*force=*/false); });
+        bodies.push_back([&found, first] {
+            return OpenAtOnce(found, {first, first + 1}, 0, /*force=*/false);
+        });
     }
     EXPECT_THAT(InProcesses(bodies), testing::Each(0));
 }
 
 TEST(Turns, ForcedUpdatesFromTwoProcessesAtOnceBothSucceed) {
-    if (!UnderTheirSimulation()) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
-    const auto force = [](size_t place) {
-        return [place] { return OpenAtOnce({place}, DAX_OPEN_NO_FIRMWARE_UPDATE, /*force=*/true); };
+    const auto found = FoundBeforehand();
+    if (found.size() != kDevices) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
+    const auto force = [&found](size_t place) {
+        return [&found, place] {
+            return OpenAtOnce(found, {place}, DAX_OPEN_NO_FIRMWARE_UPDATE, /*force=*/true);
+        };
     };
     EXPECT_THAT(InProcesses({force(0), force(1)}), testing::Each(0));
 }
