@@ -24,7 +24,8 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
 /* ---- Finding ----
  *
  * `count` holds the capacity of `devices` on entry (below 0 counts as 0) and the number of records written
- * on return, which is 0 after any failure, a null `devices` included. Finding nothing is a success, and is
+ * on return, which is 0 after any failure. A null `devices` with a capacity above 0 fails; with a capacity of
+ * 0 or below it is an empty array, and the search runs as for any other. Finding nothing is a success, and is
  * all that a search finds while a firmware update flashes anywhere on the machine (firmware.h). Any local
  * process may take the library's flashers' hold and keep it: while it does, every search finds nothing as
  * a success, as during an update, which the library cannot tell it from. A search that cannot tell what is

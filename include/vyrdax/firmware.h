@@ -90,6 +90,9 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * for its turn or flashes, touching nothing: it never flashes while another update's device is out of its
  * application. After a failed update the device is closed, at whatever step it failed, also a device
  * that the update opened because the host had closed it; opening or updating it again completes the work.
+ * That holds also for an update that asked the device into its bootloader and then cannot bring it back, as
+ * in a host short of descriptors: it fails with the device left in its bootloader, and the next open, with
+ * the descriptors back, finds it there, brings it back and updates it.
  * A close or a free during an update waits for the flashing to end, and fails every update of the handle
  * that has not yet entered the bootloader (handle.h).
  *

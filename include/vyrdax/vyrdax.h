@@ -7,7 +7,10 @@
  *           when the handle names no live object or when that object does not support the function. The
  *           reason for any other failure is an error code (see errors.h), with three exceptions that may
  *           leave none: a refusal by the device, an answer of the device that cannot be read, and arguments
- *           that the function's comment rules out, such as a buffer that is too small.
+ *           that the function's comment rules out, such as a buffer that is too small. Codes are kept for
+ *           each handle (errors.h), so a function that takes none, such as a find, or an open that fails and
+ *           so hands out no handle, leaves no code that a host can read: its result, and what its comment
+ *           says of the failure, are all that it tells.
  * Pointers  Every pointer is required: a null one makes the call fail. Only a buffer of length 0, and a
  *           pointer called optional, may be null. A record, and each element of an array of records or
  *           numbers, is aligned as its C type requires, as C itself does; the library does not check it.
@@ -38,7 +41,15 @@
  *           $OSTV3_EXE_DIR, beside the library, beside the program, and in the system's library folders.
  *           Without one it says so on standard error, and every find, open and flash function fails.
  *           Unloading the library, or the end of the process, closes all devices that the process opened;
- *           in a forked child those are the ones that it opened itself (handle.h).
+ *           in a forked child those are the ones that it opened itself (handle.h). The end of the process,
+ *           by exit() or a return from main, does what a close of every handle would do at that moment,
+ *           also for an open that is still under way on another thread: an update that has not yet asked
+ *           its device into the bootloader fails, also one that waits for its turn, and one that has asked
+ *           flashes to its end before the process ends, which can take minutes (firmware.h). The wait comes
+ *           before the destructors of the host's objects that were made before the process's first update,
+ *           while the host's other threads still run; an exit from an update's own callback waits only for
+ *           the other threads' updates. A process that is killed, or ends by _exit() or quick_exit(), waits
+ *           for nothing, and may leave its device in the bootloader or behind its bundle (firmware.h).
  */
 #ifndef VYRDAX_VYRDAX_H
 #define VYRDAX_VYRDAX_H

@@ -1,5 +1,6 @@
 // Finding, opening and closing devices through the C interface.
 #include <future>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -93,11 +94,17 @@ const std::pair<const char*, Find> kFinds[] = {
      }},
 };
 
+// Except where the capacity is 0 or below: a null array is then an empty one, and the search succeeds.
+// FindAllCOMDevices has no capacity, only arrays of a fixed size.
 TEST_F(Opening, AFindWithANullArrayFailsAndSaysItFoundNothing) {
     for (const auto& [name, find] : kFinds) {
-        int32_t count = 5;
-        EXPECT_EQ(find(/*null_array=*/true, &count), 0) << name;
-        EXPECT_EQ(count, 0) << name;
+        const bool has_capacity = std::string_view(name) != "FindAllCOMDevices";
+        for (const int32_t capacity : {5, 0, -3}) {
+            int32_t count = capacity;
+            EXPECT_EQ(find(/*null_array=*/true, &count), has_capacity && capacity <= 0 ? 1 : 0)
+                << name << " " << capacity;
+            EXPECT_EQ(count, 0) << name;
+        }
     }
 }
 

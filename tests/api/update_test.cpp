@@ -565,36 +565,69 @@ TEST_F(Update, OneAskedForFromTheProgressCallbackOfAnotherIsRefusedAtOnce) {
 }
 
 // A host's main returns while a thread of its is inside a forced update, which shows its steps on the
-// library's own display: nothing that the update still uses is destroyed beside it. The update waits in the
-// line until the process's objects would have been destroyed, and then runs to its end.
+// library's own display. The end of the process does what a close does at that moment: an update that waits
+// in the line fails at once, touching nothing, and one that has asked the device into its bootloader flashes
+// to its end before the process ends, while nothing that it still uses is destroyed beside it.
 // Not an UpdateTest, whose checks at the end would look in this process for what the other one made.
 class HostExit : public ApiTest {
 protected:
     HostExit() { clock.SetShortestTimeout(1500ms); }
 };
 
+// Holds the wait for the device to start its bootloader, which the update asked it to enter, until the
+// process has begun to end.
+class BootloaderStartClock : public FastClock {
+public:
+    void Sleep(Duration duration) override {
+        if (duration == 4s) {
+            begun = true;
+            while (!released) Clock::Sleep(1ms);
+        }
+        FastClock::Sleep(duration);
+    }
+
+    std::atomic<bool> begun = false;
+    std::atomic<bool> released = false;
+};
+
 TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto exit_during_update = [this] {
-        const std::filesystem::path log = LogToFile();
-        vyrdaxSetReflashCallback(nullptr);
-        const DaxHandle handle = Open();
-        static auto* const ahead = new UpdateLinePlace;
-        static std::atomic<int> result = -1;
-        if (ahead->AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
-        // Made before the update makes the objects of its display, so it runs after they would be destroyed.
-        std::atexit([] {
-            ahead->Leave();
-            const bool ended = Eventually([] { return result != -1; });
-            std::filesystem::remove_all(Root());
-            if (!ended || result != 1) std::_Exit(3);
-        });
-        std::thread([handle] { result = vyrdaxForceFirmwareUpdate(handle); }).detach();
-        const bool waits =
-            Eventually([&] { return ReadFile(log).find("Waiting for another") != std::string::npos; });
-        std::exit(waits ? 0 : 4);
-    };
-    EXPECT_EXIT(exit_during_update(), testing::ExitedWithCode(0), "");
+    for (const bool in_the_line : {true, false}) {
+        SCOPED_TRACE(in_the_line);
+        const auto exit_during_update = [this, in_the_line] {
+            // Put in force before the device's threads start.
+            static auto* const starting = new BootloaderStartClock;
+            starting->SetShortestTimeout(1500ms);
+            // Longer than the wait for the update's result below, so that the line's own bound cannot end it.
+            starting->SetPatience(60s);
+            const std::filesystem::path log = LogToFile();
+            vyrdaxSetReflashCallback(nullptr);
+            const DaxHandle handle = Open();
+            static auto* const ahead = new UpdateLinePlace;
+            static std::atomic<int> result = -1;
+            static bool waited_in_the_line = in_the_line;
+            if (in_the_line && ahead->AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
+            // Made before the update makes the objects of its display, so it runs after they would be
+            // destroyed, and after the end of the process has waited for the update.
+            std::atexit([] {
+                // The flashing has ended before this runs; the update's thread then returns.
+                const auto counts = FlasherFinderMutex_Flasher().GetCounts();
+                const bool flashed = counts && counts->flashers == 0;
+                const bool ended = Eventually([] { return result != -1; }, 10s);
+                if (!flashed || !ended || result != (waited_in_the_line ? 0 : 1)) std::_Exit(3);
+                std::filesystem::remove_all(Root());
+            });
+            std::thread([handle] { result = vyrdaxForceFirmwareUpdate(handle); }).detach();
+            const bool under_way = Eventually([&] {
+                return in_the_line ? ReadFile(log).find("Waiting for another") != std::string::npos
+                                   : starting->begun.load();
+            });
+            // Runs first, once the exit has begun.
+            std::atexit([] { starting->released = true; });
+            std::exit(under_way ? 0 : 4);
+        };
+        EXPECT_EXIT(exit_during_update(), testing::ExitedWithCode(0), "");
+    }
 }
 
 // A host with no descriptors free, or fewer than a look at the machine's holds takes: its forced update fails

@@ -1,11 +1,19 @@
-// Host processes that update devices at once take turns on the machine. These run under the simulation that
-// their own test entry sets up (tests/e2e/CMakeLists.txt): eight Talmo3 devices behind the bundle.
+// Host processes that update devices at once take turns on the machine, and one that ends during an update
+// does what a close does. These run under the simulations that their own test entries set up
+// (tests/e2e/CMakeLists.txt): eight Talmo3 devices behind the bundle for the turns, three for the ends.
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <future>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/loaded_library.h"
@@ -41,15 +49,13 @@ bool Echoes(const LoadedLibrary& library, DaxHandle handle) {
     return false;
 }
 
-// Opens the devices at these places of the search's list from a thread each, all at once; each must be
-// current afterwards and echo. Each process searches before `go_on_together`, since a search sees nothing
-// while an update flashes. The exit status of a child.
-int OpenAtOnce(const std::vector<size_t>& places, uint32_t options, bool force,
-               const std::function<void()>& go_on_together) {
+// Opens the devices at these places of the search's list, which the parent made, from a thread each, all at
+// once; each must be current afterwards and echo. The exit status of a child. The list is found before the
+// children start, as a host finds its devices before it opens them: a search beside an update that flashes
+// finds nothing.
+int OpenAtOnce(std::vector<DaxDevice> found, const std::vector<size_t>& places, uint32_t options,
+               bool force) {
     const LoadedLibrary library;
-    std::vector<DaxDevice> found = Found(library);
-    go_on_together();
-    if (found.size() != kDevices) return 2;
     std::vector<std::future<bool>> opens;
     for (const size_t place : places) {
         opens.push_back(std::async(std::launch::async, [&, place] {
@@ -68,37 +74,21 @@ int OpenAtOnce(const std::vector<size_t>& places, uint32_t options, bool force,
     return all ? 0 : 1;
 }
 
-// A body gets ready, then calls the function that it is given, which lets all the bodies go on at the same
-// moment once each has called it or ended.
-using Body = std::function<int(const std::function<void()>& go_on_together)>;
-
-// Runs each body in a process of its own; their exit statuses.
-std::vector<int> InProcesses(const std::vector<Body>& bodies) {
-    int ready[2];
+// Runs each body in a process of its own, all released at the same moment; their exit statuses.
+std::vector<int> InProcesses(const std::vector<std::function<int()>>& bodies) {
     int start[2];
-    if (pipe(ready) != 0 || pipe(start) != 0) return {};
+    if (pipe(start) != 0) return {};
     std::vector<pid_t> children;
     for (const auto& body : bodies) {
         const pid_t child = fork();
         if (child == 0) {
-            close(ready[0]);
             close(start[1]);
-            // A child is ready when it lets go of the write end of `ready`.
-            const auto go_on_together = [&] {
-                close(ready[1]);
-                char none;
-                if (read(start[0], &none, 1) != 0) _exit(3);
-            };
-            _exit(body(go_on_together));
+            char none;
+            _exit(read(start[0], &none, 1) == 0 ? body() : 3);
         }
         children.push_back(child);
     }
-    close(ready[1]);
     close(start[0]);
-    char none;
-    while (read(ready[0], &none, 1) > 0) {
-    }
-    close(ready[0]);
     close(start[1]);
     std::vector<int> statuses;
     for (const pid_t child : children) {
@@ -109,31 +99,213 @@ std::vector<int> InProcesses(const std::vector<Body>& bodies) {
     return statuses;
 }
 
-bool UnderTheirSimulation() {
+bool UnderTheirSimulation(size_t devices) {
     const LoadedLibrary library;
-    return Found(library).size() == kDevices;
+    return Found(library).size() == devices;
+}
+
+std::vector<DaxDevice> FoundBeforehand() {
+    const LoadedLibrary library;
+    return Found(library);
 }
 
 TEST(Turns, OutdatedDevicesOpenedAtOnceByProcessesAreAllUpdatedAndOpen) {
-    if (!UnderTheirSimulation()) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
-    std::vector<Body> bodies;
+    const auto found = FoundBeforehand();
+    if (found.size() != kDevices) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
+    std::vector<std::function<int()>> bodies;
     for (size_t process = 0; process < kProcesses; ++process) {
         const size_t first = process * kDevices / kProcesses;
-        bodies.push_back([first](const std::function<void()>& go_on_together) {
-            return OpenAtOnce({first, first + 1}, 0, /*force=*/false, go_on_together);
+        bodies.push_back([&found, first] {
+            return OpenAtOnce(found, {first, first + 1}, 0, /*force=*/false);
         });
     }
     EXPECT_THAT(InProcesses(bodies), testing::Each(0));
 }
 
 TEST(Turns, ForcedUpdatesFromTwoProcessesAtOnceBothSucceed) {
-    if (!UnderTheirSimulation()) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
-    const auto force = [](size_t place) {
-        return [place](const std::function<void()>& go_on_together) {
-            return OpenAtOnce({place}, DAX_OPEN_NO_FIRMWARE_UPDATE, /*force=*/true, go_on_together);
+    const auto found = FoundBeforehand();
+    if (found.size() != kDevices) GTEST_SKIP() << "needs vyrdax-sim --outdated with eight Talmo3 devices";
+    const auto force = [&found](size_t place) {
+        return [&found, place] {
+            return OpenAtOnce(found, {place}, DAX_OPEN_NO_FIRMWARE_UPDATE, /*force=*/true);
         };
     };
     EXPECT_THAT(InProcesses({force(0), force(1)}), testing::Each(0));
+}
+
+// When the host's main returns while another thread's open updates the device: a second or three into the
+// library's wait for the device to start its bootloader, which it has been asked to enter, or mid-flash.
+enum class Moment { OneSecondIn, ThreeSecondsIn, MidFlash };
+
+constexpr size_t kEndingDevices = 3;
+constexpr size_t kLeftBehindDevices = kEndingDevices + 1;  // the last for a host short of descriptors
+
+std::atomic<bool> flashing = false;
+
+// The host's record of the progress, made before the update as a host's own objects are: the exit destroys
+// it once the update has ended, after the wait.
+std::mutex progress_mutex;
+std::vector<std::u16string>& ProgressTexts() {
+    static std::vector<std::u16string> texts;
+    return texts;
+}
+
+void NoteProgress(const DaxChar16* text, int32_t percent) {
+    const std::lock_guard lock(progress_mutex);
+    ProgressTexts().emplace_back(reinterpret_cast<const char16_t*>(text));
+    if (percent > 0) flashing = true;
+}
+
+// Whether a search finds nothing, as every search does while an update flashes.
+bool SearchFindsNothing(const LoadedLibrary& library) {
+    std::array<DaxDevice, DAX_MAX_DEVICES> found{};
+    int32_t count = DAX_MAX_DEVICES;
+    return library.CALL(vyrdaxFindDevices, found.data(), &count, nullptr, 0, nullptr) == 1 && count == 0;
+}
+
+// A host process that opens the device at this place of the search's list on a thread of its own, and ends
+// as its main returns, at the moment given: the exit's handlers and the unload of a library that the host
+// never unloaded run while the open's thread still runs.
+int EndDuringOpen(size_t place, Moment moment) {
+    const auto* const library = new LoadedLibrary;  // the loader unloads it at the exit, as for any host
+    std::vector<DaxDevice> found = Found(*library);
+    if (found.size() != kLeftBehindDevices) return 2;
+    ProgressTexts().reserve(0);
+    library->CALL(vyrdaxSetReflashCallback, NoteProgress);
+    std::thread([library, record = found[place]]() mutable {
+        DaxHandle handle = 0;
+        library->CALL(vyrdaxOpenDevice, &record, &handle, nullptr, 0, 0, nullptr);
+    }).detach();
+
+    // The update holds the machine's flashers from just before it asks the device to enter its bootloader,
+    // and then waits 4 s for it to start.
+    const auto until = [](auto condition) {
+        while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    if (moment == Moment::MidFlash) {
+        until([] { return flashing.load(); });
+    } else {
+        until([&] { return SearchFindsNothing(*library); });
+        std::this_thread::sleep_for(moment == Moment::OneSecondIn ? std::chrono::seconds(1)
+                                                                  : std::chrono::seconds(3));
+    }
+    std::exit(0);
+}
+
+// The device with this serial number, once a search finds it.
+std::optional<DaxDevice> FoundAgain(const LoadedLibrary& library, uint32_t serial_number) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        for (const DaxDevice& device : Found(library)) {
+            if (device.serialNumber == serial_number) return device;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+uint32_t SerialNumberAt(size_t place) {
+    const LoadedLibrary library;
+    return Found(library).at(place).serialNumber;
+}
+
+class EndOfProcess : public testing::TestWithParam<Moment> {};
+
+TEST_P(EndOfProcess, DuringTheUpdateOfAnOpenLeavesTheDeviceCurrentAndInItsApplication) {
+    if (!UnderTheirSimulation(kLeftBehindDevices))
+        GTEST_SKIP() << "needs vyrdax-sim --outdated with four Talmo3 devices";
+    const auto place = static_cast<size_t>(GetParam());
+    const uint32_t serial_number = SerialNumberAt(place);
+    ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, GetParam()); }}), testing::ElementsAre(0));
+
+    const LoadedLibrary library;
+    auto device = FoundAgain(library, serial_number);
+    ASSERT_TRUE(device);
+    DaxHandle handle = 0;
+    ASSERT_EQ(
+        library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, DAX_OPEN_NO_FIRMWARE_UPDATE, nullptr),
+        1);
+    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
+    EXPECT_TRUE(Echoes(library, handle));
+    library.CALL(vyrdaxFreeObject, handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EndOfProcess,
+                         testing::Values(Moment::OneSecondIn, Moment::ThreeSecondsIn, Moment::MidFlash));
+
+// All but `spare` of the process's descriptors, for as long as it lives.
+class TakenDescriptors {
+public:
+    explicit TakenDescriptors(int spare) {
+        for (int descriptor; (descriptor = dup(STDERR_FILENO)) >= 0;) taken_.push_back(descriptor);
+        for (; spare > 0 && !taken_.empty(); --spare) {
+            close(taken_.back());
+            taken_.pop_back();
+        }
+    }
+    TakenDescriptors(const TakenDescriptors&) = delete;
+    TakenDescriptors& operator=(const TakenDescriptors&) = delete;
+    ~TakenDescriptors() {
+        for (const int descriptor : taken_) close(descriptor);
+    }
+
+private:
+    std::vector<int> taken_;
+};
+
+// A host that is short of descriptors forces updates of the device at this place, with one more spare each
+// time, from 3, until one succeeds. Each must fail touching nothing, succeed, or fail after it asked the
+// device into its bootloader: the exit status is 0 for the last, 1 for a success, 4 for an update that failed
+// after it showed only what it waited for, and 5 when none succeeds with 63 spare.
+int UpdateShortOfDescriptors(size_t place) {
+    const LoadedLibrary library;
+    std::vector<DaxDevice> found = Found(library);
+    DaxHandle handle = 0;
+    if (found.size() <= place || library.CALL(vyrdaxOpenDevice, &found[place], &handle, nullptr, 0,
+                                              DAX_OPEN_NO_FIRMWARE_UPDATE, nullptr) != 1)
+        return 2;
+    library.CALL(vyrdaxSetReflashCallback, NoteProgress);
+    // Few enough that the whole table is cheap to fill.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    for (int spare = 3; spare < 64; ++spare) {
+        {
+            const std::lock_guard lock(progress_mutex);
+            ProgressTexts().clear();
+        }
+        const bool updated = [&] {
+            const TakenDescriptors taken(spare);
+            return library.CALL(vyrdaxForceFirmwareUpdate, handle) == 1;
+        }();
+        if (updated) return 1;
+        const std::lock_guard lock(progress_mutex);
+        if (std::ranges::any_of(ProgressTexts(),
+                                [](const std::u16string& text) { return !text.starts_with(u"Waiting"); }))
+            return 0;
+        if (!ProgressTexts().empty()) return 4;
+    }
+    return 5;
+}
+
+// Such an update leaves the device where the next open, with descriptors back, brings it back and updates it.
+TEST(DescriptorsShort, AnUpdateThatCannotBringTheDeviceBackLeavesItForTheNextOpen) {
+    if (!UnderTheirSimulation(kLeftBehindDevices))
+        GTEST_SKIP() << "needs vyrdax-sim --outdated with four Talmo3 devices";
+    const uint32_t serial_number = SerialNumberAt(kEndingDevices);
+    const std::vector<int> statuses = InProcesses({[] { return UpdateShortOfDescriptors(kEndingDevices); }});
+    ASSERT_THAT(statuses, testing::ElementsAre(testing::AnyOf(0, 1)));
+    // Every update that asked the device into its bootloader brought it back.
+    if (statuses[0] == 1) return;
+
+    const LoadedLibrary library;
+    auto device = FoundAgain(library, serial_number);
+    ASSERT_TRUE(device);
+    DaxHandle handle = 0;
+    ASSERT_EQ(library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, 0, nullptr), 1);
+    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
+    EXPECT_TRUE(Echoes(library, handle));
+    library.CALL(vyrdaxFreeObject, handle);
 }
 
 }  // namespace

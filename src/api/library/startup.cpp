@@ -8,6 +8,7 @@
 #include "api/library/bundle_search.h"
 #include "catalogue/error_texts.h"
 #include "discovery/find_devices.h"
+#include "driver/update/update_turns.h"
 #include "firmware/bundle/bundle.h"
 #include "platform/build_settings.h"
 #include "platform/log/api_log.h"
@@ -52,6 +53,7 @@ bool HandleMissingBundle(FirmwareLoaderStatus status) {
 }
 
 bool InitializeDaxAPI() {
+    AllowUpdatesOfTheProcess();
     const FirmwareLoaderStatus status = SearchFirmwareBundle(build::kVersionText);
     if (status != FirmwareLoaderStatus::Ok && !HandleMissingBundle(status)) return false;
 
@@ -65,6 +67,8 @@ bool InitializeDaxAPI() {
 }
 
 void ShutdownDaxAPI() {
+    // As a close of every device would at this moment; an exit has done so already, before the destructors.
+    EndUpdatesOfTheProcess();
     initialized = false;
     UnregisterAllDaxObjects();
     ShutDownDiscovery();

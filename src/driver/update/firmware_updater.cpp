@@ -146,6 +146,9 @@ bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMut
 }
 
 bool FirmwareUpdater::Recover() {
+    // Once the process ends, the device stays in its bootloader, where the next open finds and recovers it.
+    const auto under_way = UpdateUnderWay::Begin();
+    if (!under_way) return false;
     const auto lock = driver_.LockConnection();
     const std::optional<Error> error = UpdateRun(driver_, progress_, /*turn=*/nullptr).Recover();
     return !error;

@@ -1,7 +1,8 @@
 // The one place that decides what the updates of one driver may still do where they meet each other and the
 // host's closes: updates take turns; a close counts against every update that has not yet entered a
 // bootloader, also one that still waits for its turn; an update that has entered one flashes to its end but
-// does not connect again.
+// does not connect again. The end of the process counts as a close of every driver, and waits for the
+// flashing to end.
 #pragma once
 
 #include <condition_variable>
@@ -9,10 +10,39 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace vyrdax {
 
 class UpdateTurns;
+
+// An update or a recovery of the process, which the end of the process waits for. Nothing, at once, once the
+// process has begun to end (EndUpdatesOfTheProcess).
+class UpdateUnderWay {
+public:
+    static std::optional<UpdateUnderWay> Begin();
+
+    UpdateUnderWay(const UpdateUnderWay&) = delete;
+    UpdateUnderWay& operator=(const UpdateUnderWay&) = delete;
+    UpdateUnderWay(UpdateUnderWay&& other) noexcept;
+    UpdateUnderWay& operator=(UpdateUnderWay&&) = delete;
+    ~UpdateUnderWay();
+
+private:
+    UpdateUnderWay() = default;
+    bool counted_ = true;
+};
+
+// What a close of every handle does at this moment, for every update of the process: each one that has not
+// yet entered a bootloader fails, also one that waits for its turn, and each one that has flashes to its end
+// and does not connect again. Returns once they have all ended, except those of the calling thread, which
+// cannot end while it waits (as when a progress callback ends the process); from then on every update and
+// recovery is refused. The exit of the process calls it before any object with a destructor that was made
+// after the first update is destroyed: at that point the host's other threads still run, and the objects
+// made before it are all still there. The library's stop calls it too.
+void EndUpdatesOfTheProcess();
+// Lets updates begin again after EndUpdatesOfTheProcess, for a library that starts anew in the same process.
+void AllowUpdatesOfTheProcess();
 
 // What an update holds from the moment that it is granted its turn until it ends.
 class UpdateTurn {
@@ -29,17 +59,25 @@ public:
 
 private:
     friend class UpdateTurns;
-    UpdateTurn(UpdateTurns& turns, uint32_t closes) : turns_(&turns), closes_when_asked_(closes) {}
+    UpdateTurn(UpdateTurns& turns, uint32_t closes, UpdateUnderWay under_way)
+        : turns_(&turns), closes_when_asked_(closes), under_way_(std::move(under_way)) {}
 
     UpdateTurns* turns_;
     uint32_t closes_when_asked_;
+    UpdateUnderWay under_way_;
 };
 
 class UpdateTurns {
 public:
+    // Known to the end of the process for as long as it lives.
+    UpdateTurns();
+    UpdateTurns(const UpdateTurns&) = delete;
+    UpdateTurns& operator=(const UpdateTurns&) = delete;
+    ~UpdateTurns();
+
     // Waits for the update before this one to end. Nothing, at once, when the calling thread runs an update
-    // already (it would wait for itself), when a close of the host's comes before the turn, or once the
-    // handle has ended.
+    // already (it would wait for itself), when a close of the host's comes before the turn, once the handle
+    // has ended, and once the process has begun to end.
     std::optional<UpdateTurn> Take();
     // Counts a close of the host's as it is asked for, and wakes the updates that wait for their turn.
     void NoteHostClose();
@@ -52,6 +90,7 @@ public:
 
 private:
     friend class UpdateTurn;
+    friend void EndUpdatesOfTheProcess();
     bool ClosedSince(uint32_t closes) const;
     void Give();
 
@@ -61,6 +100,12 @@ private:
     uint32_t waiting_ = 0;
     uint32_t host_closes_ = 0;
     bool handle_ended_ = false;
+
+    // The process's list of turns, which its own lock guards. A forked child starts an empty one, of another
+    // generation: it never touches its parent's drivers.
+    UpdateTurns* previous_ = nullptr;
+    UpdateTurns* next_ = nullptr;
+    uint32_t generation_ = 0;
 };
 
 }  // namespace vyrdax

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +28,15 @@ uint32_t CurrentProcessId() {
 
 bool RunAroundFork(void (*prepare)(), void (*parent)(), void (*child)()) {
     return pthread_atfork(prepare, parent, child) == 0;
+}
+
+// Tied to this library's own handle, so that its unload takes the handler out, also where a sanitizer's
+// runtime would register a plain atexit() for the whole process.
+extern "C" void* __dso_handle;  // NOLINT(bugprone-reserved-identifier)
+
+bool RunAtExit(void (*handler)()) {
+    const auto call = [](void* registered) { reinterpret_cast<void (*)()>(registered)(); };
+    return abi::__cxa_atexit(call, reinterpret_cast<void*>(handler), &__dso_handle) == 0;
 }
 
 uint32_t CurrentThreadId() {

@@ -18,6 +18,9 @@ uint32_t CurrentProcessId();
 // in the process that each names, where only the forking thread goes on. They stay until the library is
 // unloaded. False when the system has no room for them. platform/threads/fork_hooks.h is their one user.
 bool RunAroundFork(void (*prepare)(), void (*parent)(), void (*child)());
+// Has `handler` run at the exit of the process, before the destructors of the objects that were made before
+// this call, or at the unload of the library, whichever comes first. False when the system has no room.
+bool RunAtExit(void (*handler)());
 // The kernel's id, which unlike a pthread_t is not handed out again at once. Never 0.
 uint32_t CurrentThreadId();
 

@@ -30,6 +30,7 @@ enum class ForkStage : uint8_t {
     UpdateLinePlaces,    // whether the forking thread has a place in the line of updates, which stays the
                          // parent's
     // Held.
+    ProcessUpdates,  // the updates of the process, which its end waits for
     FirmwareBundle,
     PacketCapture,
     BridgeLibrary,

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <future>
 
 #include "tests/support/eventually.h"
@@ -59,6 +60,57 @@ TEST(UpdateTurns, UpdatesTakeTurns) {
 
     first.reset();
     EXPECT_TRUE(second.get());
+}
+
+// The end of the process counts as a close of every driver's updates, the running one's and the waiting
+// one's, waits for those under way on other threads (among them a recovery) but not for the calling thread's
+// own, and refuses every later one, of any driver and of a recovery, until updates are allowed again.
+TEST(UpdateTurns, TheEndOfTheProcessClosesEveryUpdateAndWaitsForThoseOfOtherThreads) {
+    UpdateTurns turns;
+    UpdateTurns other;
+    std::promise<void> end_running;
+    std::promise<void> end_recovery;
+    std::atomic<bool> closed = false;
+    std::atomic<int> begun = 0;
+    auto running = std::async(std::launch::async, [&] {
+        const auto turn = turns.Take();
+        ++begun;
+        end_running.get_future().wait();
+        closed = turn && turn->ClosedByHost();
+    });
+    auto recovery = std::async(std::launch::async, [&] {
+        const auto under_way = UpdateUnderWay::Begin();
+        ++begun;
+        end_recovery.get_future().wait();
+        return under_way.has_value();
+    });
+    ASSERT_TRUE(Eventually([&] { return begun == 2; }));
+    auto waiting = TakeElsewhere(turns);
+    ASSERT_TRUE(Eventually([&] { return turns.Waiting() == 1; }));
+    auto own = other.Take();
+    ASSERT_TRUE(own);
+
+    auto ended = std::async(std::launch::async, [] { EndUpdatesOfTheProcess(); });
+    EXPECT_FALSE(waiting.get());
+    UpdateTurns made_later;
+    EXPECT_FALSE(made_later.Take());
+    EXPECT_FALSE(UpdateUnderWay::Begin());
+    EXPECT_TRUE(own->ClosedByHost());
+    end_running.set_value();
+    running.get();
+    EXPECT_TRUE(closed);
+    EXPECT_NE(ended.wait_for(100ms), std::future_status::ready);
+    end_recovery.set_value();
+    EXPECT_TRUE(recovery.get());
+    // Not for the calling thread's own update, as from a callback of it; the other thread's end waits for it.
+    EndUpdatesOfTheProcess();
+    EXPECT_NE(ended.wait_for(100ms), std::future_status::ready);
+    own.reset();
+    ended.get();
+
+    AllowUpdatesOfTheProcess();
+    auto later = TakeElsewhere(turns);
+    EXPECT_TRUE(later.get());
 }
 
 }  // namespace
