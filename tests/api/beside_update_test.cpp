@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "api/handle_registry.h"
 #include "bootloaders/zeb/zeb_protocol.h"
+#include "catalogue/device_records.h"
+#include "driver/dravik.h"
 #include "firmware/display/update_dialog_box.h"
 #include "platform/options/options.h"
 #include "platform/os/paths.h"
@@ -412,6 +415,9 @@ TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
         EXPECT_LT(SleepWatch::Get().Longest(), 300ms);
         if (callback) {
             EXPECT_THAT(told, testing::ElementsAre(std::pair(std::string(kWaitText), kProgressBusy)));
+        } else {
+            // Nothing flashes while it waits.
+            EXPECT_THAT(ReadFile(log), testing::Not(testing::HasSubstr("DO NOT DISCONNECT")));
         }
         if (!free) vyrdaxFreeObject(handle);
     }
@@ -469,6 +475,130 @@ TEST_F(Turns, AnUpdateFromACallbackOfAnotherUpdateNeverFlashesBesideIt) {
         EXPECT_EQ(devices[1]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 0u);
         vyrdaxFreeObject(outer);
         vyrdaxFreeObject(nested);
+    }
+}
+
+// Each call that would open a device or update one, from a progress callback of an update that waits for its
+// turn, in the line or without it, or flashes: it fails at once and touches nothing, also while another
+// update of the handle that it names waits behind the one that called it. The opens are given a variable that
+// names that other handle, which stays as it was.
+TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothing) {
+    enum class From { WaitInTheLine, WaitWithoutTheLine, Flashing };
+    enum class Call { OpenCurrent, OpenOutOfDate, FlashFiles, ForceOther, ForceOwn };
+    const std::string line_block = os::NamedObjectFolder() + "/vyrdax.flasherFinderSharedMem.vyr.line";
+    const auto devices = AddOutOfDateDevices(3);
+    sim::Device& current = simulation.Add({.model = "Talmo3"});
+    const auto erased = [&] {
+        std::vector<size_t> counts;
+        for (sim::Device* device : devices)
+            counts.push_back(device->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip));
+        return counts;
+    };
+    for (const From from : {From::WaitInTheLine, From::WaitWithoutTheLine, From::Flashing}) {
+        for (const Call call :
+             {Call::OpenCurrent, Call::OpenOutOfDate, Call::FlashFiles, Call::ForceOther, Call::ForceOwn}) {
+            for (const bool another_waits : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "from " << static_cast<int>(from) << ", call " << static_cast<int>(call)
+                             << ", another waits " << another_waits);
+                const std::vector<size_t> erased_before = erased();
+                const size_t links_before = current.LinkCount();
+                const DaxHandle outer = OpenWithoutUpdate(*devices[0]);
+                const DaxHandle other = OpenWithoutUpdate(*devices[1]);
+                const DaxHandle target = call == Call::ForceOwn ? outer : other;
+                // Before anything holds the machine, when no search would find the device.
+                DaxDevice record = RecordOf(call == Call::OpenCurrent ? current : *devices[2]);
+                std::optional<UpdateLinePlace> head;
+                std::optional<FlasherFinderMutex_Flasher> flashing_ahead;
+                if (from == From::WaitInTheLine) {
+                    ASSERT_EQ(head.emplace().AwaitTurn({}), UpdateLinePlace::Result::Turn);
+                }
+                if (from == From::WaitWithoutTheLine) {
+                    std::filesystem::create_symlink("/nowhere", line_block);
+                    ASSERT_TRUE(flashing_ahead.emplace().Lock());
+                }
+
+                std::promise<void> reached;
+                std::promise<void> set_up;
+                const std::shared_future<void> ready = set_up.get_future().share();
+                std::promise<std::pair<int, std::optional<Error>>> nested;
+                DaxHandle variable = other;
+                const ThreadProgress texts([&](int index) {
+                    if (index != 0) return;
+                    reached.set_value();
+                    ready.wait();
+                    int result = 0;
+                    std::optional<Error> error;
+                    switch (call) {
+                        case Call::OpenCurrent:
+                        case Call::OpenOutOfDate:
+                            result = vyrdaxOpenDevice(&record, &variable, nullptr, 0, 0, nullptr);
+                            break;
+                        case Call::FlashFiles: {
+                            const DaxDeviceShort record_short = ShortenRecord(record);
+                            result =
+                                FlashDevice2(DAX_FLASH_GUARD, &record_short, nullptr, 0, 0, 0, 0, nullptr);
+                            break;
+                        }
+                        case Call::ForceOther:
+                        case Call::ForceOwn:
+                            result = vyrdaxForceFirmwareUpdate(target);
+                            error = LastError(target);
+                            break;
+                    }
+                    nested.set_value({result, error});
+                });
+                auto update = std::async(std::launch::async, [&] {
+                    ThreadProgress::SetIndex(0);
+                    return vyrdaxForceFirmwareUpdate(outer);
+                });
+                // The update that calls waits, or flashes, from here on.
+                EXPECT_EQ(reached.get_future().wait_for(20s), std::future_status::ready);
+                std::future<int> waiting;
+                if (another_waits) {
+                    waiting = std::async(std::launch::async, [&] {
+                        ThreadProgress::SetIndex(1);
+                        return vyrdaxForceFirmwareUpdate(target);
+                    });
+                    const auto object = FindDaxObject(target);
+                    EXPECT_TRUE(call == Call::ForceOwn ? Eventually([&] {
+                        return object->SettingsDriver()->Updater().WaitingUpdates() == 1;
+                    })
+                                                       : texts.AwaitWaiting(1));
+                }
+                set_up.set_value();
+                auto answer = nested.get_future();
+                const bool answered = answer.wait_for(20s) == std::future_status::ready;
+                EXPECT_TRUE(answered) << "the call waited";
+                // What the update that called it waits for goes, and the other update is ended by a close.
+                head.reset();
+                flashing_ahead.reset();
+                if (another_waits && call != Call::ForceOwn) vyrdaxClosePort(other, nullptr);
+                if (!answered && call == Call::ForceOwn) vyrdaxClosePort(outer, nullptr);
+                const auto [result, error] = answered || answer.wait_for(20s) == std::future_status::ready
+                                                 ? answer.get()
+                                                 : std::pair(-1, std::optional<Error>());
+                EXPECT_EQ(update.get(), 1);
+                if (waiting.valid()) {
+                    EXPECT_EQ(waiting.get(), call == Call::ForceOwn ? 1 : 0);
+                }
+                std::filesystem::remove(line_block);
+
+                EXPECT_EQ(result, 0);
+                if (call == Call::ForceOther || call == Call::ForceOwn) {
+                    EXPECT_EQ(error, Error::BootloaderFailure);
+                }
+                EXPECT_EQ(variable, other);
+                EXPECT_EQ(vyrdaxValidateHObject(other), 1);
+                const size_t outer_flashes = call == Call::ForceOwn && another_waits ? 2 : 1;
+                EXPECT_EQ(erased(), (std::vector{erased_before[0] + outer_flashes, erased_before[1],
+                                                 erased_before[2]}));
+                EXPECT_EQ(current.LinkCount(), links_before);
+                if (variable != other) vyrdaxFreeObject(variable);
+                vyrdaxFreeObject(outer);
+                vyrdaxFreeObject(other);
+            }
+        }
     }
 }
 

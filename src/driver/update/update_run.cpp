@@ -128,7 +128,10 @@ void UpdateRun::Announce(std::string_view text) const {
 }
 
 void UpdateRun::AnnounceWait() const {
-    Announce("Waiting for another update to end...");
+    constexpr std::string_view kText = "Waiting for another update to end...";
+    // The host is told in one call, as every step is.
+    if (!callback_dialog_) return dialog_.ShowWait(kText);
+    Announce(kText);
     dialog_.CloseAtOnce();
 }
 
