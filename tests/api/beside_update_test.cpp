@@ -481,10 +481,11 @@ TEST_F(Turns, AnUpdateFromACallbackOfAnotherUpdateNeverFlashesBesideIt) {
 // Each call that would open a device or update one, from a progress callback of an update that waits for its
 // turn, in the line or without it, or flashes: it fails at once and touches nothing, also while another
 // update of the handle that it names waits behind the one that called it. The opens are given a variable that
-// names that other handle, which stays as it was.
+// names that other handle, which stays as it was. A close or a free of that handle from there ends the other
+// update's wait and returns.
 TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothing) {
     enum class From { WaitInTheLine, WaitWithoutTheLine, Flashing };
-    enum class Call { OpenCurrent, OpenOutOfDate, FlashFiles, ForceOther, ForceOwn };
+    enum class Call { OpenCurrent, OpenOutOfDate, FlashFiles, ForceOther, ForceOwn, CloseOther, FreeOther };
     const std::string line_block = os::NamedObjectFolder() + "/vyrdax.flasherFinderSharedMem.vyr.line";
     const auto devices = AddOutOfDateDevices(3);
     sim::Device& current = simulation.Add({.model = "Talmo3"});
@@ -495,8 +496,8 @@ TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothin
         return counts;
     };
     for (const From from : {From::WaitInTheLine, From::WaitWithoutTheLine, From::Flashing}) {
-        for (const Call call :
-             {Call::OpenCurrent, Call::OpenOutOfDate, Call::FlashFiles, Call::ForceOther, Call::ForceOwn}) {
+        for (const Call call : {Call::OpenCurrent, Call::OpenOutOfDate, Call::FlashFiles, Call::ForceOther,
+                                Call::ForceOwn, Call::CloseOther, Call::FreeOther}) {
             for (const bool another_waits : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "from " << static_cast<int>(from) << ", call " << static_cast<int>(call)
@@ -545,6 +546,13 @@ TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothin
                             result = vyrdaxForceFirmwareUpdate(target);
                             error = LastError(target);
                             break;
+                        case Call::CloseOther:
+                            result = vyrdaxClosePort(other, nullptr);
+                            break;
+                        case Call::FreeOther:
+                            vyrdaxFreeObject(other);
+                            result = 1;
+                            break;
                     }
                     nested.set_value({result, error});
                 });
@@ -584,12 +592,13 @@ TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothin
                 }
                 std::filesystem::remove(line_block);
 
-                EXPECT_EQ(result, 0);
+                const bool ends = call == Call::CloseOther || call == Call::FreeOther;
+                EXPECT_EQ(result, ends ? 1 : 0);
                 if (call == Call::ForceOther || call == Call::ForceOwn) {
                     EXPECT_EQ(error, Error::BootloaderFailure);
                 }
                 EXPECT_EQ(variable, other);
-                EXPECT_EQ(vyrdaxValidateHObject(other), 1);
+                EXPECT_EQ(vyrdaxValidateHObject(other), call == Call::FreeOther ? 0 : 1);
                 const size_t outer_flashes = call == Call::ForceOwn && another_waits ? 2 : 1;
                 EXPECT_EQ(erased(), (std::vector{erased_before[0] + outer_flashes, erased_before[1],
                                                  erased_before[2]}));
