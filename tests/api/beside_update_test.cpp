@@ -247,9 +247,17 @@ protected:
 
 TEST_F(Turns, OutdatedDevicesOpenedAtOnceAreAllUpdatedInTurnAndOpen) {
     const auto devices = AddOutOfDateDevices(8);
+    // All found first: once one of the opens updates its device, a search finds nothing.
+    std::vector<DaxDevice> records;
+    for (sim::Device* device : devices) records.push_back(RecordOf(*device));
     std::vector<std::future<DaxHandle>> opens;
-    for (sim::Device* device : devices)
-        opens.push_back(std::async(std::launch::async, [&, device] { return TryOpen(*device); }));
+    for (DaxDevice& record : records) {
+        opens.push_back(std::async(std::launch::async, [&record] {
+            DaxHandle handle = 0;
+            vyrdaxOpenDevice(&record, &handle, nullptr, 0, 0, nullptr);
+            return handle;
+        }));
+    }
     for (size_t i = 0; i < devices.size(); ++i) {
         SCOPED_TRACE(i);
         const DaxHandle handle = opens[i].get();
