@@ -92,11 +92,11 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * waits behind the one that called: it never waits for the update that called it, nor flashes while that
  * one's device is out of its application. An open from there fails at once too (discovery.h). A close or a
  * free from there counts at once against every update of its handle that has not entered a bootloader, and
- * ends such an update's wait for its turn within one look, 50 ms (handle.h). After a failed update the
- * device is closed, at whatever step it failed, also a device that the update opened because the host had
- * closed it; opening or updating it again completes the work.
- * A close or a free during an update waits for the flashing to end, and fails every update of the handle
- * that has not yet entered the bootloader (handle.h).
+ * returns without waiting for an update of another thread, which closes the device as it ends (handle.h).
+ * After a failed update the device is closed, at whatever step it failed, also a device that the update
+ * opened because the host had closed it; opening or updating it again completes the work. A close or a free
+ * during an update waits for the flashing to end, except from a callback of an update, and fails every update
+ * of the handle that has not yet entered the bootloader (handle.h).
  *
  * One update runs at a time on the machine. Updates of other devices, in this process or another, take
  * turns in the order in which they were asked for: forced ones, those within an open and variant switches

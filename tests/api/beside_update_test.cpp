@@ -619,6 +619,50 @@ TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothin
     }
 }
 
+// The callbacks of two updates close each other's handle: the waiting one's the flashing one's, and then the
+// flashing one's the waiting one's. Neither close waits for what the other update's thread holds: each
+// returns, the waiting update fails touching nothing, the flashing one flashes to its end, and each leaves
+// its device closed as it ends.
+TEST_F(Turns, ClosesFromTheCallbacksOfTwoUpdatesOfEachOthersHandlesReturn) {
+    const auto devices = AddOutOfDateDevices(2);
+    const DaxHandle flashing = OpenWithoutUpdate(*devices[0]);
+    const DaxHandle waiting = OpenWithoutUpdate(*devices[1]);
+    std::promise<void> flashes;
+    std::promise<void> closed_by_waiting;
+    const std::shared_future<void> closing = closed_by_waiting.get_future().share();
+    std::atomic<int> returned = 0;
+    const ThreadProgress texts([&](int index) {
+        if (index == 0) {
+            flashes.set_value();
+            closing.wait();
+            if (vyrdaxClosePort(waiting, nullptr) == 1) ++returned;
+        } else {
+            closed_by_waiting.set_value();
+            if (vyrdaxClosePort(flashing, nullptr) == 1) ++returned;
+        }
+    });
+    auto first = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(0);
+        return vyrdaxForceFirmwareUpdate(flashing);
+    });
+    flashes.get_future().wait();
+    auto second = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(1);
+        return vyrdaxForceFirmwareUpdate(waiting);
+    });
+    const bool both = Eventually([&] { return returned == 2; }, 20s);
+    EXPECT_TRUE(both) << "a close waited for the other update";
+    // Else each waits for the other for good.
+    if (!both) std::abort();
+    EXPECT_EQ(first.get(), 1);
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_EQ(devices[0]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 1u);
+    EXPECT_EQ(devices[1]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 0u);
+    EXPECT_TRUE(Eventually([&] { return devices[0]->LinkCount() == 0 && devices[1]->LinkCount() == 0; }));
+    EXPECT_EQ(vyrdaxEnableNetworkCom(flashing, 1), 0);
+    EXPECT_EQ(vyrdaxEnableNetworkCom(waiting, 1), 0);
+}
+
 // Without the line, as when its block's name is taken, updates of other devices still run one after another
 // and succeed, and opens still open.
 TEST_F(Turns, UpdatesTakeTurnsAtTheFlasherLockWhenTheLineCannotBeUsed) {

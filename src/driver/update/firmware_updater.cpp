@@ -15,6 +15,9 @@
 
 namespace vyrdax {
 
+FirmwareUpdater::FirmwareUpdater(cvyrDravik& driver)
+    : driver_(driver), turns_([this] { driver_.CloseAsTheHost(); }) {}
+
 ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
     DeviceInfo& info = driver_.Info();
     const auto port = driver_.GetDevicePort();

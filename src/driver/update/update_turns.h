@@ -1,11 +1,13 @@
 // The one place that decides what the updates of one driver may still do where they meet each other and the
 // host's closes: updates take turns; a close counts against every update that has not yet entered a
 // bootloader, also one that still waits for its turn; an update that has entered one flashes to its end but
-// does not connect again.
+// does not connect again. A close from a callback of an update that finds another thread's update holding
+// the connection is handed to that update, which closes the device as it ends.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -37,6 +39,10 @@ private:
 
 class UpdateTurns {
 public:
+    // `close` closes the device as the host's close does; an update that a close was handed to calls it as it
+    // ends. Without it, no close is handed over.
+    explicit UpdateTurns(std::function<void()> close = nullptr) : close_(std::move(close)) {}
+
     // Waits for the update before this one to end. Nothing, at once, when the calling thread runs an update
     // already (it would wait for itself), when a close of the host's comes before the turn, or once the
     // handle has ended.
@@ -46,6 +52,12 @@ public:
     // The host has freed the handle: counts as a close, and every update asked for from now on, also by a
     // call that found the object before the free, is refused.
     void NoteHandleEnded();
+
+    // For a close that the host asks for from a callback of an update, when it finds the connection held:
+    // true when an update of another thread, asked for before the close, has its turn. That update fails or
+    // flashes to its end as for any close, and then closes the device itself, so the close need not wait for
+    // what that thread holds, which may be the caller's own update.
+    bool HandCloseToUpdate();
 
     // How many updates wait for their turn.
     uint32_t Waiting() const;
@@ -57,7 +69,10 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    const std::function<void()> close_;
     std::optional<std::thread::id> running_;  // the thread of the update that has its turn
+    uint32_t running_closes_ = 0;             // the closes counted when that update was asked for
+    bool close_handed_ = false;
     uint32_t waiting_ = 0;
     uint32_t host_closes_ = 0;
     bool handle_ended_ = false;
