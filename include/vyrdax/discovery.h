@@ -77,8 +77,11 @@ VYRDAX_API int vyrdaxSetUSBLatency(const DaxDeviceShort* device, uint32_t millis
  * before it searches, in the same line and order as the updates (firmware.h): for those asked for before
  * it, each for 30 minutes at most, and then opens the device as it is after them. It fails when an update
  * ahead outlasts that, or a hold that any local process may take and keep (as the flashers' hold) is kept
- * past it, and at once when this process cannot look at the library's holds. An open from
- * a callback of an update fails at once.
+ * past it, and at once when this process cannot look at the library's holds. An open from a callback of an
+ * update (firmware.h), whether that update waits for its turn or flashes, fails at once and touches
+ * nothing: it returns 0 without a search, and `handle` and the object that it names stay as they were. So
+ * does vyrdaxOpenDaxDeviceBySerialNumber, and an open that would have updated the device. Such a call has
+ * no handle of its own, so it leaves no error code to read.
  *
  * `network_timeouts` is optional: DAX_MAX_NETWORKS bytes, by network id, each the pause in milliseconds
  * that ends a message on that network. Without it the defaults hold. */

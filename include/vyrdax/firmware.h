@@ -85,16 +85,21 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * An open updates a device whose firmware differs from the bundle's, unless DAX_OPEN_NO_FIRMWARE_UPDATE or
  * the option EnableAutoFirmwareUpdate says otherwise. An update can take minutes, and the device must stay
  * attached and powered meanwhile. It runs, with its callbacks, on the calling thread, and the updates of one
- * handle take turns. An update asked for from a callback of an update of the same handle fails at once with
- * error 107 queued. So does one of another handle asked for from a progress callback of an update that waits
- * for its turn or flashes, touching nothing: it never flashes while another update's device is out of its
- * application. After a failed update the device is closed, at whatever step it failed, also a device
- * that the update opened because the host had closed it; opening or updating it again completes the work.
- * That holds also for an update that asked the device into its bootloader and then cannot bring it back, as
- * in a host short of descriptors: it fails with the device left in its bootloader, and the next open, with
- * the descriptors back, finds it there, brings it back and updates it.
- * A close or a free during an update waits for the flashing to end, and fails every update of the handle
- * that has not yet entered the bootloader (handle.h).
+ * handle take turns. From a callback of an update (its progress callback, or the step callback of
+ * FlashDevice2), whether that update waits for its turn or flashes, an update of any handle, its own or
+ * another's, fails at once, touching nothing: a forced one and a variant switch return 0 with error 107
+ * queued on their handle, and FlashDevice2 returns 0. So it does also while another update of that handle
+ * waits behind the one that called: it never waits for the update that called it, nor flashes while that
+ * one's device is out of its application. An open from there fails at once too (discovery.h). A close or a
+ * free from there counts at once against every update of its handle that has not entered a bootloader, and
+ * returns without waiting for an update of another thread, which closes the device as it ends (handle.h).
+ * After a failed update the device is closed, at whatever step it failed, also a device that the update
+ * opened because the host had closed it; opening or updating it again completes the work. That holds also
+ * for an update that asked the device into its bootloader and then cannot bring it back, as in a host short
+ * of descriptors: it fails with the device left in its bootloader, and the next open, with the descriptors
+ * back, finds it there, brings it back and updates it. A close or a free during an update waits for the
+ * flashing to end, except from a callback of an update, and fails every update of the handle that has not
+ * yet entered the bootloader (handle.h).
  *
  * One update runs at a time on the machine. Updates of other devices, in this process or another, take
  * turns in the order in which they were asked for: forced ones, those within an open and variant switches

@@ -18,8 +18,11 @@ VYRDAX_API int vyrdaxValidateHObject(DaxHandle handle);
  * the close first waits until the update has finished flashing, which can take minutes (firmware.h), and
  * from the update's own callbacks it returns at once; either way the update then leaves the device closed
  * instead of connecting again. Every other update of the handle that is under way, also one that waits for
- * its turn, returns 0 at once and touches the device no more. Queued error codes are dropped; the optional
- * `error_count` receives the number that came after that. The handle stays valid until it is freed. */
+ * its turn, returns 0 at once and touches the device no more; from a callback of another handle's update
+ * the close returns once such a wait has ended, within 50 ms, and at once when an update of the handle on
+ * another thread holds the device, flashing or waiting: that update then ends as for any close and closes
+ * the device itself as it ends. Queued error codes are dropped; the optional `error_count` receives the
+ * number that came after that. The handle stays valid until it is freed. */
 VYRDAX_API int vyrdaxClosePort(DaxHandle handle, int32_t* error_count);
 
 /* Ends the handle, closes the device as vyrdaxClosePort does (and so waits, as that does, for an update) and

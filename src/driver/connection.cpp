@@ -5,6 +5,7 @@
 #include "catalogue/error_texts.h"
 #include "discovery/find_devices.h"
 #include "driver/dravik.h"
+#include "firmware/display/update_callbacks.h"
 #include "platform/options/options.h"
 #include "platform/os/system.h"
 #include "platform/text/encoding.h"
@@ -181,6 +182,15 @@ void cvyrDravik::ClosePortPrepare() {
 void cvyrDravik::ClosePort() {
     // Counted before the wait, so that the updates under way or waiting know of it.
     updater_.NoteHostClose();
+    // From a callback of an update, what holds the connection may wait for the caller itself.
+    if (InUpdateCallback()) {
+        auto lock = TryLockConnection(0ms);
+        if (!lock.owns_lock() && updater_.HandCloseToUpdate()) return;
+    }
+    CloseAsTheHost();
+}
+
+void cvyrDravik::CloseAsTheHost() {
     const auto lock = LockConnection();
     ClosePortPrepare();
     CloseDevice(/*report_errors=*/true);

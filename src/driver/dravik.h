@@ -108,8 +108,12 @@ public:
     // Harmless when closed. `report_errors` empties the error queue into the debugger output.
     void CloseDevice(bool report_errors = false);
     // The host's close: says farewell and closes, with the errors reported. It waits for an update that runs
-    // on another thread, and an update under way, on any thread, leaves the device closed when it ends.
+    // on another thread, and an update under way, on any thread, leaves the device closed when it ends. From
+    // a callback of an update it returns at once where another thread's update holds the connection, and
+    // that update closes the device as it ends.
     void ClosePort();
+    // The farewell and the close of ClosePort, once the connection is free.
+    void CloseAsTheHost();
 
     using ConnectionLock = std::unique_lock<OTimedCriticalSection>;
     // Keeps other threads from opening or closing during a procedure that does both, such as an update.

@@ -62,8 +62,8 @@ public:
     // Joins the line at its end and waits for its turn. The block's lock is waited for 10 s at most, by each
     // join, and then the place is left out. A thread whose own place has its turn already (an
     // update that opens or searches for its device) has its turn at once, without a second place. So has a
-    // search of a thread whose own place still waits, as from a callback of that wait; an update there is
-    // refused at once.
+    // search of a thread whose own place still waits; an update there is refused at once. The library's opens
+    // and updates from a callback of an update never come here (update_callbacks.h).
     Result AwaitTurn(const Watch& watch);
     // Leaves the line, as the destructor does; the next place has its turn.
     void Leave();

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "api/handle_registry.h"
 #include "bootloaders/zeb/zeb_protocol.h"
+#include "catalogue/device_records.h"
+#include "driver/dravik.h"
 #include "firmware/display/update_dialog_box.h"
 #include "platform/options/options.h"
 #include "platform/os/paths.h"
@@ -474,6 +477,9 @@ TEST_F(Turns, AWaitForItsTurnEndsAtOnceWhenItsHandleIsClosedOrFreed) {
         EXPECT_LT(SleepWatch::Get().Longest(), 300ms);
         if (callback) {
             EXPECT_THAT(told, testing::ElementsAre(std::pair(std::string(kWaitText), kProgressBusy)));
+        } else {
+            // Nothing flashes while it waits.
+            EXPECT_THAT(ReadFile(log), testing::Not(testing::HasSubstr("DO NOT DISCONNECT")));
         }
         if (!free) vyrdaxFreeObject(handle);
     }
@@ -532,6 +538,183 @@ TEST_F(Turns, AnUpdateFromACallbackOfAnotherUpdateNeverFlashesBesideIt) {
         vyrdaxFreeObject(outer);
         vyrdaxFreeObject(nested);
     }
+}
+
+// Each call that would open a device or update one, from a progress callback of an update that waits for its
+// turn, in the line or without it, or flashes: it fails at once and touches nothing, also while another
+// update of the handle that it names waits behind the one that called it. The opens are given a variable that
+// names that other handle, which stays as it was. A close or a free of that handle from there ends the other
+// update's wait and returns.
+TEST_F(Turns, AnOpenOrAnUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothing) {
+    enum class From { WaitInTheLine, WaitWithoutTheLine, Flashing };
+    enum class Call { OpenCurrent, OpenOutOfDate, FlashFiles, ForceOther, ForceOwn, CloseOther, FreeOther };
+    const std::string line_block = os::NamedObjectFolder() + "/vyrdax.flasherFinderSharedMem.vyr.line";
+    const auto devices = AddOutOfDateDevices(3);
+    sim::Device& current = simulation.Add({.model = "Talmo3"});
+    const auto erased = [&] {
+        std::vector<size_t> counts;
+        for (sim::Device* device : devices)
+            counts.push_back(device->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip));
+        return counts;
+    };
+    for (const From from : {From::WaitInTheLine, From::WaitWithoutTheLine, From::Flashing}) {
+        for (const Call call : {Call::OpenCurrent, Call::OpenOutOfDate, Call::FlashFiles, Call::ForceOther,
+                                Call::ForceOwn, Call::CloseOther, Call::FreeOther}) {
+            for (const bool another_waits : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "from " << static_cast<int>(from) << ", call " << static_cast<int>(call)
+                             << ", another waits " << another_waits);
+                const std::vector<size_t> erased_before = erased();
+                const size_t links_before = current.LinkCount();
+                const DaxHandle outer = OpenWithoutUpdate(*devices[0]);
+                const DaxHandle other = OpenWithoutUpdate(*devices[1]);
+                const DaxHandle target = call == Call::ForceOwn ? outer : other;
+                // Before anything holds the machine, when no search would find the device.
+                DaxDevice record = RecordOf(call == Call::OpenCurrent ? current : *devices[2]);
+                std::optional<UpdateLinePlace> head;
+                std::optional<FlasherFinderMutex_Flasher> flashing_ahead;
+                if (from == From::WaitInTheLine) {
+                    ASSERT_EQ(head.emplace().AwaitTurn({}), UpdateLinePlace::Result::Turn);
+                }
+                if (from == From::WaitWithoutTheLine) {
+                    std::filesystem::create_symlink("/nowhere", line_block);
+                    ASSERT_TRUE(flashing_ahead.emplace().Lock());
+                }
+
+                std::promise<void> reached;
+                std::promise<void> set_up;
+                const std::shared_future<void> ready = set_up.get_future().share();
+                std::promise<std::pair<int, std::optional<Error>>> nested;
+                DaxHandle variable = other;
+                const ThreadProgress texts([&](int index) {
+                    if (index != 0) return;
+                    reached.set_value();
+                    ready.wait();
+                    int result = 0;
+                    std::optional<Error> error;
+                    switch (call) {
+                        case Call::OpenCurrent:
+                        case Call::OpenOutOfDate:
+                            result = vyrdaxOpenDevice(&record, &variable, nullptr, 0, 0, nullptr);
+                            break;
+                        case Call::FlashFiles: {
+                            const DaxDeviceShort record_short = ShortenRecord(record);
+                            result =
+                                FlashDevice2(DAX_FLASH_GUARD, &record_short, nullptr, 0, 0, 0, 0, nullptr);
+                            break;
+                        }
+                        case Call::ForceOther:
+                        case Call::ForceOwn:
+                            result = vyrdaxForceFirmwareUpdate(target);
+                            error = LastError(target);
+                            break;
+                        case Call::CloseOther:
+                            result = vyrdaxClosePort(other, nullptr);
+                            break;
+                        case Call::FreeOther:
+                            vyrdaxFreeObject(other);
+                            result = 1;
+                            break;
+                    }
+                    nested.set_value({result, error});
+                });
+                auto update = std::async(std::launch::async, [&] {
+                    ThreadProgress::SetIndex(0);
+                    return vyrdaxForceFirmwareUpdate(outer);
+                });
+                // The update that calls waits, or flashes, from here on.
+                EXPECT_EQ(reached.get_future().wait_for(20s), std::future_status::ready);
+                std::future<int> waiting;
+                if (another_waits) {
+                    waiting = std::async(std::launch::async, [&] {
+                        ThreadProgress::SetIndex(1);
+                        return vyrdaxForceFirmwareUpdate(target);
+                    });
+                    const auto object = FindDaxObject(target);
+                    EXPECT_TRUE(call == Call::ForceOwn ? Eventually([&] {
+                        return object->SettingsDriver()->Updater().WaitingUpdates() == 1;
+                    })
+                                                       : texts.AwaitWaiting(1));
+                }
+                set_up.set_value();
+                auto answer = nested.get_future();
+                const bool answered = answer.wait_for(20s) == std::future_status::ready;
+                EXPECT_TRUE(answered) << "the call waited";
+                // What the update that called it waits for goes, and the other update is ended by a close.
+                head.reset();
+                flashing_ahead.reset();
+                if (another_waits && call != Call::ForceOwn) vyrdaxClosePort(other, nullptr);
+                if (!answered && call == Call::ForceOwn) vyrdaxClosePort(outer, nullptr);
+                const auto [result, error] = answered || answer.wait_for(20s) == std::future_status::ready
+                                                 ? answer.get()
+                                                 : std::pair(-1, std::optional<Error>());
+                EXPECT_EQ(update.get(), 1);
+                if (waiting.valid()) {
+                    EXPECT_EQ(waiting.get(), call == Call::ForceOwn ? 1 : 0);
+                }
+                std::filesystem::remove(line_block);
+
+                const bool ends = call == Call::CloseOther || call == Call::FreeOther;
+                EXPECT_EQ(result, ends ? 1 : 0);
+                if (call == Call::ForceOther || call == Call::ForceOwn) {
+                    EXPECT_EQ(error, Error::BootloaderFailure);
+                }
+                EXPECT_EQ(variable, other);
+                EXPECT_EQ(vyrdaxValidateHObject(other), call == Call::FreeOther ? 0 : 1);
+                const size_t outer_flashes = call == Call::ForceOwn && another_waits ? 2 : 1;
+                EXPECT_EQ(erased(), (std::vector{erased_before[0] + outer_flashes, erased_before[1],
+                                                 erased_before[2]}));
+                EXPECT_EQ(current.LinkCount(), links_before);
+                if (variable != other) vyrdaxFreeObject(variable);
+                vyrdaxFreeObject(outer);
+                vyrdaxFreeObject(other);
+            }
+        }
+    }
+}
+
+// The callbacks of two updates close each other's handle: the waiting one's the flashing one's, and then the
+// flashing one's the waiting one's. Neither close waits for what the other update's thread holds: each
+// returns, the waiting update fails touching nothing, the flashing one flashes to its end, and each leaves
+// its device closed as it ends.
+TEST_F(Turns, ClosesFromTheCallbacksOfTwoUpdatesOfEachOthersHandlesReturn) {
+    const auto devices = AddOutOfDateDevices(2);
+    const DaxHandle flashing = OpenWithoutUpdate(*devices[0]);
+    const DaxHandle waiting = OpenWithoutUpdate(*devices[1]);
+    std::promise<void> flashes;
+    std::promise<void> closed_by_waiting;
+    const std::shared_future<void> closing = closed_by_waiting.get_future().share();
+    std::atomic<int> returned = 0;
+    const ThreadProgress texts([&](int index) {
+        if (index == 0) {
+            flashes.set_value();
+            closing.wait();
+            if (vyrdaxClosePort(waiting, nullptr) == 1) ++returned;
+        } else {
+            closed_by_waiting.set_value();
+            if (vyrdaxClosePort(flashing, nullptr) == 1) ++returned;
+        }
+    });
+    auto first = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(0);
+        return vyrdaxForceFirmwareUpdate(flashing);
+    });
+    flashes.get_future().wait();
+    auto second = std::async(std::launch::async, [&] {
+        ThreadProgress::SetIndex(1);
+        return vyrdaxForceFirmwareUpdate(waiting);
+    });
+    const bool both = Eventually([&] { return returned == 2; }, 20s);
+    EXPECT_TRUE(both) << "a close waited for the other update";
+    // Else each waits for the other for good.
+    if (!both) std::abort();
+    EXPECT_EQ(first.get(), 1);
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_EQ(devices[0]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 1u);
+    EXPECT_EQ(devices[1]->Get<sim::Flash>()->EraseCount(chip::kTalmo3Zchip), 0u);
+    EXPECT_TRUE(Eventually([&] { return devices[0]->LinkCount() == 0 && devices[1]->LinkCount() == 0; }));
+    EXPECT_EQ(vyrdaxEnableNetworkCom(flashing, 1), 0);
+    EXPECT_EQ(vyrdaxEnableNetworkCom(waiting, 1), 0);
 }
 
 // Without the line, as when its block's name is taken, updates of other devices still run one after another

@@ -79,6 +79,33 @@ TEST(Display, StaysUpLongEnoughToBeRead) {
     EXPECT_GE(Now() - start + clock.Slept(), 2500ms);
 }
 
+// An update that only waits for its turn says so, on the terminal and in the log, without the warning of a
+// flash, and its text is no title of the next dialog.
+TEST(Display, AWaitShowsOneLineWithoutTheWarningOfAFlash) {
+    constexpr std::string_view kWait = "Waiting for another update to end...";
+    WriteOptionValue("LogMinimumLevel", "warning");
+    WriteOptionValue("LogOutputToFile", "true");
+    WriteOptionValue("LogOutputFilePath", (Root() / "log").string());
+    Logger::Instance().LoadConfiguration();
+    const FastClock clock;
+    {
+        FakeTerminal terminal;
+        UpdateDialog(nullptr).ShowWait(kWait);
+        EXPECT_THAT(terminal.TakeOutput(),
+                    testing::AllOf(HasSubstr("~~~"), HasSubstr(kWait), Not(HasSubstr("DO NOT DISCONNECT"))));
+        cvyrobelFirmwareUpdateDialog next;
+        next.Show();
+        terminal.TakeOutput();
+        next.SetProgress(25);
+        EXPECT_THAT(terminal.TakeOutput(), Not(HasSubstr(kWait)));
+    }
+    testing::internal::CaptureStderr();
+    UpdateDialog(nullptr).ShowWait(kWait);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(ReadFile(Root() / "log"),
+                testing::AllOf(HasSubstr(kWait), Not(HasSubstr("DO NOT DISCONNECT"))));
+}
+
 TEST(Display, WithoutATerminalWritesToTheLogAndAsksNobody) {
     WriteOptionValue("LogMinimumLevel", "info");
     WriteOptionValue("LogOutputToFile", "true");

@@ -7,6 +7,7 @@
 #include "api/exports/unexported.h"
 #include "catalogue/device_records.h"
 #include "discovery/device_lists.h"
+#include "firmware/display/update_callbacks.h"
 #include "transports/flasher_finder_mutex.h"
 
 using namespace vyrdax;
@@ -18,11 +19,13 @@ ByteView TimeoutTable(const uint8_t* table) {
 }
 
 // Frees what the host's variable still names, and gives it the object that `open` makes, if any. An object
-// gets its handle only once it is open, so no other thread ever sees one half made.
+// gets its handle only once it is open, so no other thread ever sees one half made. From a callback of an
+// update it fails at once and touches nothing: its search would wait for that update, and its own update
+// would flash beside it.
 template <typename Open>
 int ReplaceObject(DaxHandle* handle, Open&& open) {
     return Guarded(0, [&] {
-        if (!handle) return false;
+        if (!handle || InUpdateCallback()) return false;
         FreeDaxObject(std::exchange(*handle, 0));
 
         const auto factory = GetActiveFactory();
@@ -106,7 +109,7 @@ int vyrdaxOpenDaxDeviceByChannels(const DaxDeviceShort* device, DaxHandle* handl
 int vyrdaxOpenDaxDeviceBySerialNumber(uint32_t serial_number, DaxHandle* handle, const void*, uint32_t,
                                       uint32_t synchronise_clock) {
     return Guarded(0, [&] {
-        if (serial_number == 0 || !handle) return 0;
+        if (serial_number == 0 || !handle || InUpdateCallback()) return 0;
         const auto record = FindBySerialNumber(serial_number);
         if (!record) return 0;
         return vyrdaxOpenDaxDevice(&*record, handle, nullptr, 0,

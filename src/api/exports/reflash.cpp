@@ -6,6 +6,7 @@
 #include "api/library/update_settings.h"
 #include "catalogue/device_records.h"
 #include "driver/dravik.h"
+#include "firmware/display/update_callbacks.h"
 #include "platform/log/api_log.h"
 #include "platform/text/format.h"
 
@@ -60,7 +61,9 @@ int FlashDevice2(uint32_t guard, const DaxDeviceShort* device, const FlashEntry*
                  DaxFlashStatusCallback status) {
     return Guarded(0, [&] {
         const auto list = HostSpan(entries, entry_count);
-        if (!device || !list || guard != DAX_FLASH_GUARD || !IsDaxAPIInitialized()) return false;
+        // From a callback of an update, as an open is (open.cpp).
+        if (!device || !list || guard != DAX_FLASH_GUARD || !IsDaxAPIInitialized() || InUpdateCallback())
+            return false;
 
         FlashRequest request{.record = WidenRecord(*device), .chips = {}, .paths = {}, .status = status};
         for (const FlashEntry& entry : *list) {

@@ -5,6 +5,7 @@
 #include "catalogue/device_records.h"
 #include "driver/dravik.h"
 #include "driver/driver_pipe.h"
+#include "firmware/display/update_callbacks.h"
 #include "platform/files/file.h"
 
 namespace vyrdax {
@@ -150,10 +151,11 @@ bool CDaxBaseCAN::FlashFirmwareFiles(const ChipUpdateMap& chips, const ChipImage
     FlashCallbacks callbacks;
     if (progress) {
         callbacks.status = [progress](const char16_t* text, uint32_t percent) {
-            progress(text, static_cast<int32_t>(percent));
+            CallUpdateCallback(progress, text, static_cast<int32_t>(percent));
         };
     }
-    if (status) callbacks.text = [status](const char* text, bool ok) { status(text, ok); };
+    if (status)
+        callbacks.text = [status](const char* text, bool ok) { CallUpdateCallback(status, text, ok); };
     return downloader_.UpdateNodeFirmwareFromFile(nullptr, *path, callbacks) == 0;
 }
 

@@ -1,9 +1,11 @@
 #include "bootloaders/applications/steps.h"
 
+#include "firmware/display/update_callbacks.h"
+
 namespace vyrdax {
 
 void StatusReporter::operator()(std::string_view text, bool ok) const {
-    if (callback_ != nullptr) callback_((prefix_ + std::string(text)).c_str(), ok);
+    if (callback_ != nullptr) CallUpdateCallback(callback_, (prefix_ + std::string(text)).c_str(), ok);
 }
 
 bool StatusReporter::Outcome(std::string_view title, bool ok) const {

@@ -5,6 +5,7 @@
 #include "driver/dravik.h"
 #include "driver/update/update_run.h"
 #include "firmware/checkers/update_checker.h"
+#include "firmware/display/update_callbacks.h"
 #include "firmware/images/image_facts.h"
 #include "firmware/images/wil_versions.h"
 #include "firmware/update_options.h"
@@ -13,6 +14,9 @@
 #include "transports/update_line.h"
 
 namespace vyrdax {
+
+FirmwareUpdater::FirmwareUpdater(cvyrDravik& driver)
+    : driver_(driver), turns_([this] { driver_.CloseAsTheHost(); }) {}
 
 ChipUpdateMap FirmwareUpdater::CheckChips(bool refresh) {
     DeviceInfo& info = driver_.Info();
@@ -68,7 +72,8 @@ std::optional<DaxFirmwareInfo> FirmwareUpdater::GetDLLFirmwareInfo() {
 }
 
 std::optional<UpdateTurn> FirmwareUpdater::TakeTurn() {
-    auto turn = turns_.Take();
+    // Before the turn, which may be held by an update that waits for the one that called the callback.
+    auto turn = InUpdateCallback() ? std::nullopt : turns_.Take();
     if (!turn) driver_.Fail(Error::BootloaderFailure);
     return turn;
 }

@@ -31,7 +31,7 @@ enum class VariantResult : uint32_t {
 
 class FirmwareUpdater {
 public:
-    explicit FirmwareUpdater(cvyrDravik& driver) : driver_(driver) {}
+    explicit FirmwareUpdater(cvyrDravik& driver);
 
     // For the updates that start later. Without a progress callback they use the library's own display.
     void SetUpdateDialog(DaxReflashCallback progress) { progress_ = progress; }
@@ -68,6 +68,8 @@ public:
     void NoteHostClose() { turns_.NoteHostClose(); }
     // Called by the host's free before its close: no update may begin after it.
     void NoteHandleEnded() { turns_.NoteHandleEnded(); }
+    // For a close from a callback of an update that finds the connection held (UpdateTurns).
+    bool HandCloseToUpdate() { return turns_.HandCloseToUpdate(); }
     // How many updates wait for the one before them.
     uint32_t WaitingUpdates() const { return turns_.Waiting(); }
 

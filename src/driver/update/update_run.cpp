@@ -128,7 +128,11 @@ void UpdateRun::Announce(std::string_view text) const {
 }
 
 void UpdateRun::AnnounceWait() const {
-    Announce("Waiting for another update to end...");
+    constexpr std::string_view kText = "Waiting for another update to end...";
+    // The library's own display shows it without the warning of a flash; a host's callback is told in one
+    // call, as of every step.
+    if (!callback_dialog_) return dialog_.ShowWait(kText);
+    Announce(kText);
     dialog_.CloseAtOnce();
 }
 

@@ -34,7 +34,8 @@ public:
     // Shows the text with the busy mark.
     void Announce(std::string_view text) const;
     // Shows that the update waits for its turn, and takes the library's own display down again at once: its
-    // pauses belong to the steps of an update that runs, and a close must not wait for them here.
+    // pauses belong to the steps of an update that runs, and a close must not wait for them here. The
+    // library's own display shows no warning of a flash for it.
     void AnnounceWait() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "driver/update/update_turns.h"
 
 #include <atomic>
+#include <exception>
 
 #include "platform/no_destructor.h"
 #include "platform/os/system.h"
@@ -107,7 +108,7 @@ bool UpdateTurn::ClosedByHost() const {
     return turns_->ClosedSince(closes_when_asked_);
 }
 
-UpdateTurns::UpdateTurns() {
+UpdateTurns::UpdateTurns(std::function<void()> close) : close_(std::move(close)) {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
     generation_ = updates.generation;
@@ -137,6 +138,7 @@ std::optional<UpdateTurn> UpdateTurns::Take() {
     --waiting_;
     if (host_closes_ != closes) return std::nullopt;
     running_ = self;
+    running_closes_ = closes;
     return UpdateTurn(*this, closes, std::move(*under_way));
 }
 
@@ -156,6 +158,14 @@ void UpdateTurns::NoteHandleEnded() {
     NoteHostClose();
 }
 
+bool UpdateTurns::HandCloseToUpdate() {
+    const std::lock_guard lock(mutex_);
+    if (!close_ || !running_ || running_ == std::this_thread::get_id() || running_closes_ == host_closes_)
+        return false;
+    close_handed_ = true;
+    return true;
+}
+
 uint32_t UpdateTurns::Waiting() const {
     const std::lock_guard lock(mutex_);
     return waiting_;
@@ -169,10 +179,20 @@ bool UpdateTurns::ClosedSince(uint32_t closes) const {
 }
 
 void UpdateTurns::Give() {
-    {
-        const std::lock_guard lock(mutex_);
-        running_.reset();
+    std::unique_lock lock(mutex_);
+    // Closed before the turn goes, so that a close handed over meanwhile is seen here or finds no turn.
+    while (std::exchange(close_handed_, false)) {
+        lock.unlock();
+        try {
+            close_();
+        } catch (const std::exception&) {
+            // The farewell needs memory. Without it the device stays as the update left it, and the handle's
+            // next close or its free closes it.
+        }
+        lock.lock();
     }
+    running_.reset();
+    lock.unlock();
     changed_.notify_all();
 }
 

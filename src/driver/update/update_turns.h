@@ -1,12 +1,14 @@
 // The one place that decides what the updates of one driver may still do where they meet each other and the
 // host's closes: updates take turns; a close counts against every update that has not yet entered a
 // bootloader, also one that still waits for its turn; an update that has entered one flashes to its end but
-// does not connect again. The end of the process counts as a close of every driver, and waits for the
-// flashing to end.
+// does not connect again. A close from a callback of an update that finds another thread's update holding
+// the connection is handed to that update, which closes the device as it ends. The end of the process
+// counts as a close of every driver, and waits for the flashing to end.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -69,8 +71,9 @@ private:
 
 class UpdateTurns {
 public:
-    // Known to the end of the process for as long as it lives.
-    UpdateTurns();
+    // Known to the end of the process for as long as it lives. `close` closes the device as the host's close
+    // does; an update that a close was handed to calls it as it ends. Without it, no close is handed over.
+    explicit UpdateTurns(std::function<void()> close = nullptr);
     UpdateTurns(const UpdateTurns&) = delete;
     UpdateTurns& operator=(const UpdateTurns&) = delete;
     ~UpdateTurns();
@@ -85,6 +88,12 @@ public:
     // call that found the object before the free, is refused.
     void NoteHandleEnded();
 
+    // For a close that the host asks for from a callback of an update, when it finds the connection held:
+    // true when an update of another thread, asked for before the close, has its turn. That update fails or
+    // flashes to its end as for any close, and then closes the device itself, so the close need not wait for
+    // what that thread holds, which may be the caller's own update.
+    bool HandCloseToUpdate();
+
     // How many updates wait for their turn.
     uint32_t Waiting() const;
 
@@ -96,7 +105,10 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    const std::function<void()> close_;
     std::optional<std::thread::id> running_;  // the thread of the update that has its turn
+    uint32_t running_closes_ = 0;             // the closes counted when that update was asked for
+    bool close_handed_ = false;
     uint32_t waiting_ = 0;
     uint32_t host_closes_ = 0;
     bool handle_ended_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "firmware/display/update_callbacks.h"
 #include "firmware/display/update_dialog_box.h"
 #include "platform/text/encoding.h"
 
@@ -47,7 +48,7 @@ private:
     bool Tell() {
         const bool repeated = told_ && told_->first == text_ && told_->second == percent_;
         told_.emplace(text_, percent_);
-        if (callback_ && !(changes_only_ && repeated)) callback_(text_.c_str(), percent_);
+        if (callback_ && !(changes_only_ && repeated)) CallUpdateCallback(callback_, text_.c_str(), percent_);
         return true;
     }
 

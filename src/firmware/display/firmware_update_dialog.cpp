@@ -113,6 +113,17 @@ void cvyrobelFirmwareUpdateDialog::CloseAtOnce() {
     if (shown_at_) TakeDown();
 }
 
+void cvyrobelFirmwareUpdateDialog::ShowWait(std::string_view text) {
+    CloseAtOnce();
+    const std::string line = OneLine(text);
+    if (os::StandardErrorIsTerminal()) {
+        os::WriteStandardError(Bar(kProgressBusy) + ' ' + line + '\n');
+    } else {
+        // Where the warning would have stood.
+        LogMessage(LogLevel::Warning, kDefaultTitle, line);
+    }
+}
+
 void cvyrobelFirmwareUpdateDialog::TakeDown() {
     shown_at_.reset();
     if (on_terminal_) os::WriteStandardError("\n");
@@ -150,6 +161,17 @@ UpdateDialog::UpdateDialog(IUpdateDialogBox* lent)
       dialog_(lent == nullptr ? owned_.get() : lent) {}
 
 UpdateDialog::~UpdateDialog() = default;
+
+void UpdateDialog::ShowWait(std::string_view text) const {
+    if (owned_) {
+        owned_->ShowWait(text);
+        return;
+    }
+    dialog_->Show();
+    dialog_->SetText(text);
+    dialog_->SetProgress(kProgressBusy);
+    dialog_->Close();
+}
 
 void UpdateDialog::CloseAtOnce() const {
     if (owned_) {

@@ -26,6 +26,10 @@ public:
     // Takes the display down without those pauses: for one that shows no step of an update, such as the wait
     // for an update's turn, which a close of the host's must end at once.
     void CloseAtOnce();
+    // Shows that an update waits for its turn, with the busy mark and without the warning of a flash that
+    // Show gives, since nothing flashes meanwhile: one line, at once, and nothing stays shown. The text is
+    // not carried into the title of the next dialog.
+    void ShowWait(std::string_view text);
     // Both are false while nothing is shown. A text is cut to 511 characters.
     bool SetText(std::string_view text) override;
     bool SetProgress(int32_t percent) override;

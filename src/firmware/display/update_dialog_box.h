@@ -32,6 +32,9 @@ public:
     IUpdateDialogBox& operator*() const { return *dialog_; }
     IUpdateDialogBox* operator->() const { return dialog_; }
     bool IsOwned() const { return owned_ != nullptr; }
+    // Shows that an update waits for its turn and closes the display again; the library's own shows no
+    // warning of a flash for it (cvyrobelFirmwareUpdateDialog::ShowWait).
+    void ShowWait(std::string_view text) const;
     // Closes a lent dialog; takes the library's own down without the pauses between an update's steps.
     void CloseAtOnce() const;
 

@@ -1,0 +1,29 @@
+// The host's callbacks of an update, and the calls that are refused from inside them.
+#pragma once
+
+namespace vyrdax {
+
+// Marks the calling thread as inside a callback of the host's that an update calls, progress or step, for as
+// long as the object lives. The update that calls it holds its handle's turn, its connection and its place in
+// the machine's line on this thread, and may have its device out of its application: an open or an update
+// asked for from there would wait for that very update, or flash beside it. Each of them asks
+// InUpdateCallback first and fails at once, touching nothing.
+class UpdateCallbackScope {
+public:
+    UpdateCallbackScope();
+    ~UpdateCallbackScope();
+    UpdateCallbackScope(const UpdateCallbackScope&) = delete;
+    UpdateCallbackScope& operator=(const UpdateCallbackScope&) = delete;
+};
+
+// Whether the calling thread is inside a callback of an update, of any handle.
+bool InUpdateCallback();
+
+// Calls the host's callback of an update with the mark.
+template <typename Callback, typename... Arguments>
+void CallUpdateCallback(Callback callback, const Arguments&... arguments) {
+    const UpdateCallbackScope inside;
+    callback(arguments...);
+}
+
+}  // namespace vyrdax
