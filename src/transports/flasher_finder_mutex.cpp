@@ -120,15 +120,18 @@ FlasherFinderMutex::Entry FlasherFinderMutex_Finder::LockForOpen() {
     return entry;
 }
 
-FlasherFinderMutex::Entry FlasherFinderMutex_Flasher::Take() {
+FlasherFinderMutex::Entry FlasherFinderMutex_Flasher::Take(const std::function<bool()>& ended) {
     if (const Entry entry = Enter(/*own_flasher_passes=*/false); entry != Entry::Entered) return entry;
     bool blind = false;
+    bool stopped = false;
     const auto others_ended = [&] {
         const auto finders = os::NamedObject::HolderCount(kFinderHolds);
         blind = !finders;
-        return blind || *finders == t_finders;
+        if (blind || *finders == t_finders) return true;
+        // Any local process may keep a search's hold, so a close ends this wait as well.
+        return stopped = ended && ended();
     };
-    if (PollUntil(kFinderWait, kPollInterval, others_ended) && !blind) return Entry::Entered;
+    if (PollUntil(kFinderWait, kPollInterval, others_ended) && !blind && !stopped) return Entry::Entered;
     Unlock();
     return blind ? Entry::Unavailable : Entry::Refused;
 }
@@ -146,7 +149,7 @@ FlasherFinderMutex::Entry FlasherFinderMutex_Flasher::Await(const std::function<
     bool tried = false;
     PollUntil(kLongestUpdate, kPollInterval, [&] {
         if (ended()) return true;
-        entry = Take();
+        entry = Take(ended);
         if (entry == Entry::Refused && !std::exchange(tried, true)) waiting();
         return entry != Entry::Refused;
     });

@@ -86,9 +86,9 @@ public:
     FlasherFinderMutex_Flasher() : FlasherFinderMutex(Side::Flasher) {}
 
     // Refused at once while another flasher is registered, and after a second when searches of other
-    // threads still run; unavailable when this process cannot look at the holds. Nothing is held unless it
-    // entered.
-    Entry Take();
+    // threads still run, or sooner when `ended`, asked between looks at them, comes true; unavailable when
+    // this process cannot look at the holds. Nothing is held unless it entered.
+    Entry Take(const std::function<bool()>& ended = {});
     bool Lock() override { return Take() == Entry::Entered; }
     // For an update, whose turn in the line of updates (update_line.h) has come or which the line has left
     // out: tries Take until it enters, `ended` comes true or kLongestUpdate has passed, and calls `waiting`

@@ -294,9 +294,9 @@ TEST(DescriptorsShort, AnUpdateThatCannotBringTheDeviceBackLeavesItForTheNextOpe
         GTEST_SKIP() << "needs vyrdax-sim --outdated with four Talmo3 devices";
     const uint32_t serial_number = SerialNumberAt(kEndingDevices);
     const std::vector<int> statuses = InProcesses({[] { return UpdateShortOfDescriptors(kEndingDevices); }});
-    ASSERT_THAT(statuses, testing::ElementsAre(testing::AnyOf(0, 1)));
-    // Every update that asked the device into its bootloader brought it back.
-    if (statuses[0] == 1) return;
+    // Status 1 would be an update that succeeded before any failed with its device in its bootloader: the
+    // case that this test is for was then never reached.
+    ASSERT_THAT(statuses, testing::ElementsAre(0));
 
     const LoadedLibrary library;
     auto device = FoundAgain(library, serial_number);

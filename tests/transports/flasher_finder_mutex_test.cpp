@@ -137,6 +137,25 @@ TEST(FlasherFinderMutex, AWaitingFlasherKeepsNewSearchesOutAndProceedsWhenTheOld
     ReplaceClock(previous);
 }
 
+// A wait at the flasher lock ends at the caller's word also while the flasher waits for a search of another
+// thread, which any process may keep: the word is asked while the flasher's hold is still up.
+TEST(FlasherFinderMutex, AWaitForTheLockEndsAtOnceAlsoBehindASearch) {
+    FlasherFinderMutex_Finder search;
+    ASSERT_TRUE(search.Lock());
+    std::optional<Counts> when_ended;
+    int asked = 0;
+    const auto ended = [&] {
+        if (++asked == 2) when_ended = PublishedCounts();
+        return asked >= 2;
+    };
+    auto waiting =
+        std::async(std::launch::async, [&] { return FlasherFinderMutex_Flasher().Await(ended, [] {}); });
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
+    EXPECT_NE(waiting.get(), Entry::Entered);
+    EXPECT_EQ(when_ended, (Counts{.flashers = 1, .finders = 1}));
+    EXPECT_EQ(PublishedCounts(), (Counts{.flashers = 0, .finders = 1}));
+}
+
 // A search that waited before it began, as behind the other searches of its process, gives way to a flasher
 // of another thread that came meanwhile and waits for it; not to its thread's own flasher, nor to one that
 // came after another search of its thread, an open's, which that flasher waits for anyway.
