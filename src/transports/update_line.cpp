@@ -71,7 +71,8 @@ UpdateLinePlace::~UpdateLinePlace() {
 UpdateLinePlace::Joined UpdateLinePlace::Join(const Watch& watch) {
     // A block that cannot be had for want of descriptors or memory is one that this process cannot look at:
     // the caller then fails rather than goes on without the line. The failed call's errno tells that from
-    // something planted at the block's name.
+    // something planted at the block's name; a failure that sets none (a block too small) must not be judged
+    // by what an earlier call left there.
     const auto unusable = [] {
         return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS ? Joined::Blind
                                                                                          : Joined::LeftOut;
@@ -79,7 +80,9 @@ UpdateLinePlace::Joined UpdateLinePlace::Join(const Watch& watch) {
     // A close ends both waits: the block's gate and its lock may be kept by a process that does not run.
     bool ended = false;
     const auto ask = [&] { return ended = watch.ended && watch.ended(); };
+    errno = 0;
     if (!block_.Create(kBlockName, sizeof(Counters), ask)) return ended ? Joined::Ended : unusable();
+    errno = 0;
     if (!block_.Lock(kBlockWait, ask)) return ended ? Joined::Ended : unusable();
     Joined joined = Joined::LeftOut;
     Counters counters;
