@@ -181,7 +181,8 @@ TEST_F(TextApiTest, AForcedUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNot
         EXPECT_TRUE(own ? object.ForceFirmwareUpdate() : vyrdaxForceFirmwareUpdate(handle) == 1);
         EXPECT_EQ(nested, false);
         EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(chip::kPelk44Mchip), erased_before + (own ? 1 : 0));
-        EXPECT_EQ(TakeRequests(), own ? std::vector<std::string>{"ne(0).enterbl\r"} : std::vector<std::string>{});
+        EXPECT_EQ(TakeRequests(),
+                  own ? std::vector<std::string>{"ne(0).enterbl\r"} : std::vector<std::string>{});
         device.SetPersonality(text_);
         EXPECT_TRUE(object.ScriptStop());
         TakeRequests();
