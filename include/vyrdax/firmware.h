@@ -88,7 +88,8 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * handle take turns. From a callback of an update (its progress callback, or the step callback of
  * FlashDevice2), whether that update waits for its turn or flashes, an update of any handle, its own or
  * another's, fails at once, touching nothing: a forced one and a variant switch return 0 with error 107
- * queued on their handle, and FlashDevice2 returns 0. So it does also while another update of that handle
+ * queued on their handle (a CAN node's forced one leaves 107 as the calling thread's last error,
+ * docs/can-nodes.md), and FlashDevice2 returns 0. So it does also while another update of that handle
  * waits behind the one that called: it never waits for the update that called it, nor flashes while that
  * one's device is out of its application. An open from there fails at once too (discovery.h). A close or a
  * free from there counts at once against every update of its handle that has not entered a bootloader, and

@@ -1,14 +1,19 @@
 // CAN nodes behind an open device, through the C interface: found, opened, read, scripted and flashed while
 // the device is the context.
 #include "sim/can_node/can_node.h"
+
+#include <future>
+
 #include "catalogue/device_records.h"
 #include "messages/message_fields.h"
+#include "platform/text/encoding.h"
 #include "sim/bootloader/flash.h"
 #include "sim/topics/traffic.h"
 #include "sim/topics/versions.h"
 #include "tests/api/api_fixture.h"
 #include "tests/support/test_paths.h"
 #include "tools/firmware/development_images.h"
+#include "transports/update_line.h"
 
 namespace vyrdax::test {
 namespace {
@@ -312,6 +317,69 @@ TEST_F(CanNodes, OpenOnlyWithANetwork) {
     DaxHandle handle = 0;
     EXPECT_EQ(vyrdaxOpenDaxDeviceEx(&record, &handle, nullptr, 0, 0, nullptr), 0);
     EXPECT_EQ(handle, 0u);
+}
+
+// A forced update of a node from a callback of an update, of the parent that flashes, of the parent while it
+// waits for its turn on the machine, or of the node's own update from files: it fails at once with 107 as the
+// calling thread's last error, and touches the node no more than the update that called it does.
+TEST_F(CanNodes, AForcedUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothing) {
+    enum class From { ParentFlashing, ParentWaiting, NodeFromFiles };
+    const struct {
+        const char* name;
+        From from;
+    } rows[] = {
+        {"the parent's update, flashing", From::ParentFlashing},
+        {"the parent's update, waiting for its turn", From::ParentWaiting},
+        {"the node's own update from files", From::NodeFromFiles},
+    };
+    const ChipId chip = node.Get<CanNode>()->Chip();
+    const std::string path = Root() / "node.qfx";
+    WriteFile(path, AsText(tools::DevelopmentImage(*FindImageOfChip(chip))));
+    FlashEntry entry{.chipId = chip, .path = {}};
+    path.copy(entry.path, sizeof entry.path);
+    static std::function<void(const std::string&)> on_text;
+    vyrdaxSetReflashCallback([](const DaxChar16* text, int32_t) { on_text(WStringToUtf8(text)); });
+    const DaxFlashStatusCallback on_step = [](const char* text, bool) { on_text(text); };
+    for (const auto& [name, from] : rows) {
+        SCOPED_TRACE(name);
+        const DaxHandle handle = OpenNode(node);
+        ASSERT_NE(handle, 0u);
+        const DaxDeviceShort record = ShortenRecord(FindNodes().at(0));
+        const size_t erased_before = node.Get<sim::Flash>()->EraseCount(chip);
+        const size_t unlocks_before = node.Get<CanNode>()->unlocks;
+        std::optional<UpdateLinePlace> head;
+        if (from == From::ParentWaiting) {
+            ASSERT_EQ(head.emplace().AwaitTurn({}), UpdateLinePlace::Result::Turn);
+        }
+
+        std::atomic<bool> called = false;
+        std::promise<std::pair<int, std::optional<Error>>> nested;
+        on_text = [&](const std::string& text) {
+            const bool waits = text == "Waiting for another update to end...";
+            if (waits != (from == From::ParentWaiting) || called.exchange(true)) return;
+            const int result = vyrdaxForceFirmwareUpdate(handle);
+            nested.set_value({result, LastError(handle)});
+        };
+        auto update = std::async(std::launch::async, [&] {
+            return from == From::NodeFromFiles
+                       ? FlashDevice2(DAX_FLASH_GUARD, &record, &entry, 1, DAX_NETWORK_HS_CAN, 0, 0, on_step)
+                       : vyrdaxForceFirmwareUpdate(parent);
+        });
+        auto answer = nested.get_future();
+        const bool answered = answer.wait_for(20s) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the call waited";
+        head.reset();
+        // Else the call and the update that called it may wait for each other for good.
+        if (!answered) std::abort();
+        EXPECT_EQ(update.get(), 1);
+        EXPECT_EQ(answer.get(), std::pair(0, std::optional(Error::BootloaderFailure)));
+        const size_t own_flash = from == From::NodeFromFiles ? 1 : 0;
+        EXPECT_EQ(node.Get<sim::Flash>()->EraseCount(chip), erased_before + own_flash);
+        EXPECT_EQ(node.Get<CanNode>()->unlocks, unlocks_before + own_flash);
+        vyrdaxClosePort(handle, nullptr);
+        vyrdaxFreeObject(handle);
+    }
+    vyrdaxSetReflashCallback(nullptr);
 }
 
 }  // namespace

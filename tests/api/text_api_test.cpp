@@ -59,8 +59,6 @@ protected:
     sim::Device& device = AddOutOfDate("Pellmark4_4");
     CDaxBaseTextAPI object;
     DaxFirmwareInfo info{};
-
-private:
     const std::shared_ptr<TextDevice> text_ = std::make_shared<TextDevice>();
 };
 
@@ -164,6 +162,31 @@ TEST_F(TextApiTest, AnUpdateFlashesTheFirstChipAndReopens) {
 
     device.SetPersonality(std::make_shared<TextDevice>());
     EXPECT_TRUE(object.ScriptStop());
+}
+
+// A forced update of the object from a callback of an update, its own or one of another device's: it fails at
+// once and neither asks the device into its bootloader nor flashes it beside the update that called it.
+TEST_F(TextApiTest, AForcedUpdateFromACallbackOfAnUpdateFailsAtOnceAndTouchesNothing) {
+    clock.SetShortestTimeout(0s);
+    sim::Device& other = AddOutOfDate("Talmo3");
+    const DaxHandle handle = OpenWithoutUpdate(other);
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "its own update" : "another device's update");
+        const size_t erased_before = device.Get<sim::Flash>()->EraseCount(chip::kPelk44Mchip);
+        bool called = false;
+        std::optional<bool> nested;
+        OnProgress([&] {
+            if (!std::exchange(called, true)) nested = object.ForceFirmwareUpdate();
+        });
+        EXPECT_TRUE(own ? object.ForceFirmwareUpdate() : vyrdaxForceFirmwareUpdate(handle) == 1);
+        EXPECT_EQ(nested, false);
+        EXPECT_EQ(device.Get<sim::Flash>()->EraseCount(chip::kPelk44Mchip), erased_before + (own ? 1 : 0));
+        EXPECT_EQ(TakeRequests(),
+                  own ? std::vector<std::string>{"ne(0).enterbl\r"} : std::vector<std::string>{});
+        device.SetPersonality(text_);
+        EXPECT_TRUE(object.ScriptStop());
+        TakeRequests();
+    }
 }
 
 TEST(UserUpdateDialog, ANewTextStartsAtZero) {

@@ -89,6 +89,12 @@ bool CDaxBaseCAN::SelectNode() {
 }
 
 bool CDaxBaseCAN::ForceFirmwareUpdate() {
+    // From a callback of an update, before the lock, which this node's own update from files holds while it
+    // calls back; and the parent may be out of its application for the update that called.
+    if (InUpdateCallback()) {
+        if (const auto parent = parent_.lock()) parent->SetLastAPIError(Error::BootloaderFailure);
+        return false;
+    }
     const Lock lock(mutex_);
     const auto parent = Prepare();
     if (!parent) return false;

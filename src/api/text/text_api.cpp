@@ -10,6 +10,7 @@
 #include "api/text/user_update_dialog.h"
 #include "bootloaders/application_bootloader.h"
 #include "driver/update/bootloader_services.h"
+#include "firmware/display/update_callbacks.h"
 #include "firmware/images/built_in_images.h"
 #include "platform/text/base64.h"
 #include "platform/text/format.h"
@@ -235,6 +236,9 @@ bool CDaxBaseTextAPI::AskVersionsInBinary(DaxFirmwareInfo& info) {
 }
 
 bool CDaxBaseTextAPI::ForceFirmwareUpdate() {
+    // From a callback of an update, which may be this object's own: the lock would let it in, and it would
+    // flash beside that update.
+    if (InUpdateCallback()) return false;
     const std::lock_guard lock(mutex_);
     if (!transport_) return false;
     // The device may leave for its bootloader without an answer.

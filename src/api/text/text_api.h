@@ -33,7 +33,8 @@ public:
     bool ScriptWriteAppSignal(uint32_t index, double value) override;
 
     bool GetHWFirmwareInfo(DaxFirmwareInfo& info) override;
-    // Flashes the model's first chip from the bundle.
+    // Flashes the model's first chip from the bundle. From a callback of an update, of this object or
+    // another, it fails at once, touching nothing.
     bool ForceFirmwareUpdate() override;
 
     // The reply is one line: what has come by its first line end, its 100th byte or the end of a second.
