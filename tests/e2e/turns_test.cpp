@@ -290,6 +290,11 @@ int UpdateShortOfDescriptors(size_t place) {
 
 // Such an update leaves the device where the next open, with descriptors back, brings it back and updates it.
 TEST(DescriptorsShort, AnUpdateThatCannotBringTheDeviceBackLeavesItForTheNextOpen) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Its checks open descriptors of their own, and report what they cannot check as a fault: the build's
+    // list of tests leaves this one out there.
+    GTEST_SKIP() << "the sanitizer's checks need descriptors";
+#endif
     if (!UnderTheirSimulation(kLeftBehindDevices))
         GTEST_SKIP() << "needs vyrdax-sim --outdated with four Talmo3 devices";
     const uint32_t serial_number = SerialNumberAt(kEndingDevices);
