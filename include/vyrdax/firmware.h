@@ -121,13 +121,15 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  *
  * From before an update asks the device into its bootloader until it has connected again, no search of
  * another thread or process finds any device, and an open waits for it to end (discovery.h). An update
- * whose turn has come still fails at once with error 107, touching nothing, when searches of other threads
- * still run after a second; and after 10 s with 107 when the library's shared lock cannot be had, as when a
- * process that does not run holds it (handle.h). When the line's own shared block cannot be used, as when
- * another program has put something else at its name, the library logs once that the order is lost, and
- * updates still run one at a time: each waits for the one that flashes, reports it as above and ends at a
- * close within 100 ms (within a second while searches of other threads run), but no longer in the order
- * asked. A handle that was open on
+ * whose turn has come waits, with the same bound, waiting report and close as in the line, when another
+ * update holds the flashers' hold (one that the line left out, or one whose turn came early because the
+ * line's counters were rewritten) or when searches of other threads still run after a second: meeting
+ * another update costs the order, never a failure. It fails at once with error 107, touching nothing and
+ * reporting no wait, when this process cannot look at the library's holds, as when it is out of
+ * descriptors (handle.h). When the line's own shared block cannot be used, as when another program has put
+ * something else at its name, the library logs once in each process that the order is lost, and updates
+ * still run one at a time: each waits for the one that flashes, reports it as above and ends at a close
+ * within 100 ms, but no longer in the order asked. A handle that was open on
  * the device beside the updating one, in this process or another, goes on with traffic if the update's own
  * handle switches the device's traffic on again; otherwise, with its traffic on, it reports the restart as a
  * lost device: waits give -1 and calls fail with 75 (vyrdax.h, Waiting). Open the device again then. */
