@@ -2,6 +2,7 @@
 #include "bootloaders/quarrin/quarrin_bootloader.h"
 #include "driver/dravik.h"
 #include "messages/message_fields.h"
+#include "platform/options/options.h"
 #include "sim/bootloader/faults.h"
 #include "sim/bootloader/flash.h"
 #include "sim/bootloader/mendo_mode.h"
@@ -91,6 +92,10 @@ TEST_F(TovelTest, ABurstOnAllChannelsArrivesWholeAmongStrayBytes) {
 }
 
 TEST_F(TovelTest, ChannelsThatNoOneReadsHoldUpNothing) {
+    // The link counts a device as lost after this long of real time without a heartbeat; the heartbeats lie
+    // behind the long streams below, which a slow machine takes seconds to sort. What is tried here is that
+    // the unread channels hold nothing up, not how soon the stream is read: a hold-up still ends in no echo.
+    WriteOptionValue("DisconnectTimeout", "60000");
     FillSlots();
     const DaxHandle handle = TryOpen(tovel);
     ASSERT_NE(handle, 0u);
