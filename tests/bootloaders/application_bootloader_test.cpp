@@ -98,7 +98,17 @@ const Family kFamilies[] = {
      Steps({"main"}, {"Flashing MCHIP", "Running MCHIP", "Flashing ZCHIP"})},
 };
 
-class EachFamily : public BootloaderTest, public testing::WithParamInterface<Family> {
+const Family& FamilyOf(const Family& family) {
+    return family;
+}
+const Family& FamilyOf(const std::tuple<Family, Fault>& each) {
+    return std::get<Family>(each);
+}
+
+constexpr const char* kFaultNames[] = {"CutLink", "Refuse", "Malform", "Withhold"};
+
+template <typename Param>
+class OfFamily : public BootloaderTest, public testing::WithParamInterface<Param> {
 protected:
     std::unique_ptr<Bench> NewBench() {
         auto bench = std::make_unique<Bench>(simulator, family.model);
@@ -111,11 +121,24 @@ protected:
                std::ranges::all_of(family.chips, [&](ChipId id) { return bench.HoldsImage(id); });
     }
 
-    const Family& family = GetParam();
+    const Family& family = FamilyOf(this->GetParam());
 };
 
+using EachFamily = OfFamily<Family>;
 INSTANTIATE_TEST_SUITE_P(, EachFamily, testing::ValuesIn(kFamilies),
                          [](const auto& each) { return each.param.name; });
+
+// One test for each fault, so that each stays well inside its time-out under a sanitizer on a busy machine:
+// every one makes two updates for each request of an update.
+using EachFamilyAndFault = OfFamily<std::tuple<Family, Fault>>;
+INSTANTIATE_TEST_SUITE_P(, EachFamilyAndFault,
+                         testing::Combine(testing::ValuesIn(kFamilies),
+                                          testing::Values(Fault::CutLink, Fault::Refuse, Fault::Malform,
+                                                          Fault::Withhold)),
+                         [](const auto& each) {
+                             return std::get<Family>(each.param).name + "_" +
+                                    kFaultNames[static_cast<size_t>(std::get<Fault>(each.param))];
+                         });
 
 TEST_P(EachFamily, WritesItsChipsInOrder) {
     const auto bench = NewBench();
@@ -134,29 +157,28 @@ TEST_P(EachFamily, RecoversAMainChipWithoutAnApplication) {
     for (const ChipId id : std::span(family.chips).subspan(1)) EXPECT_FALSE(bench->WasErased(id));
 }
 
-TEST_P(EachFamily, NoFaultAtAnyRequestPassesForSuccessOrSpoilsTheNextUpdate) {
+TEST_P(EachFamilyAndFault, NoFaultAtAnyRequestPassesForSuccessOrSpoilsTheNextUpdate) {
+    const Fault fault = std::get<Fault>(GetParam());
     const auto reference = NewBench();
     ASSERT_TRUE(Update(*reference, family.chips));
     const auto requests = reference->Requests();
 
-    for (const Fault fault : {Fault::CutLink, Fault::Refuse, Fault::Malform, Fault::Withhold}) {
-        for (size_t n = 0; n < requests.size(); ++n) {
-            SCOPED_TRACE(testing::Message() << "fault " << Code(fault) << " at request " << n << ", command "
-                                            << requests[n].command << " to chip " << requests[n].chip);
-            const auto bench = NewBench();
-            bench->Inject(sim::FaultPlan{.fault = fault, .skip = n});
-            const bool succeeded = Update(*bench, family.chips);
-            EXPECT_TRUE(!succeeded || IsUpdated(*bench));
-            EXPECT_FALSE(bench->shown || bench->transport.IsOpen());
+    for (size_t n = 0; n < requests.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "at request " << n << ", command " << requests[n].command
+                                        << " to chip " << requests[n].chip);
+        const auto bench = NewBench();
+        bench->Inject(sim::FaultPlan{.fault = fault, .skip = n});
+        const bool succeeded = Update(*bench, family.chips);
+        EXPECT_TRUE(!succeeded || IsUpdated(*bench));
+        EXPECT_FALSE(bench->shown || bench->transport.IsOpen());
 
-            // Connecting is retried and a core is polled again; the rest gets one attempt.
-            const auto command = static_cast<MendoCommand>(requests[n].command);
-            if (command >= WriteSector) {
-                EXPECT_EQ(succeeded, command == WriteSector && fault == Fault::Malform);
-            }
-
-            EXPECT_TRUE(Update(*bench, family.chips) && IsUpdated(*bench));
+        // Connecting is retried and a core is polled again; the rest gets one attempt.
+        const auto command = static_cast<MendoCommand>(requests[n].command);
+        if (command >= WriteSector) {
+            EXPECT_EQ(succeeded, command == WriteSector && fault == Fault::Malform);
         }
+
+        EXPECT_TRUE(Update(*bench, family.chips) && IsUpdated(*bench));
     }
 }
 
