@@ -151,6 +151,10 @@ void Device::After(Duration delay, Scheduler::Task task) {
     });
 }
 
+bool Device::IsSettled() {
+    return scheduler_.IsIdle() && Backlog() == 0;
+}
+
 void Device::SetSilent(bool silent) {
     const Guard guard(*this);
     silent_ = silent;

@@ -120,6 +120,8 @@ public:
     void Restart();
     // Runs `task` under the lock on the device's own thread. Takes no lock of the device's itself.
     void After(Duration delay, Scheduler::Task task);
+    // Whether its thread has nothing to do now, and its hosts have been handed all that it sent.
+    bool IsSettled();
 
     // Faults.
 

@@ -17,6 +17,11 @@ void Scheduler::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+bool Scheduler::IsIdle() {
+    const std::lock_guard lock(mutex_);
+    return !running_ && (tasks_.empty() || tasks_.begin()->first > RealNow());
+}
+
 void Scheduler::Run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -26,9 +31,11 @@ void Scheduler::Run() {
             changed_.wait_until(lock, due);
         } else {
             const Task task = std::move(tasks_.extract(tasks_.begin()).mapped());
+            running_ = true;
             lock.unlock();
             task();
             lock.lock();
+            running_ = false;
         }
     }
 }

@@ -26,6 +26,8 @@ public:
     void After(Duration delay, Task task);
     // Waits for the running task; no other runs afterwards.
     void Stop();
+    // Whether no task runs now and none is due.
+    bool IsIdle();
 
 private:
     void Run();
@@ -34,6 +36,7 @@ private:
     std::condition_variable changed_;
     std::multimap<TimePoint, Task> tasks_;
     bool stopping_ = false;
+    bool running_ = false;
     std::thread thread_;
 };
 

@@ -36,6 +36,10 @@ void Simulator::Settle() {
     }
 }
 
+bool Simulator::IsQuiet() const {
+    return std::ranges::all_of(devices_, [](const auto& device) { return device->IsSettled(); });
+}
+
 uint32_t Simulator::FreeSerialNumber(std::string_view model) const {
     const SerialBlock* block = FindSerialBlock(model);
     if (!block) throw std::invalid_argument("unknown model " + std::string(model));

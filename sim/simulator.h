@@ -50,6 +50,8 @@ public:
     DeviceService& Service() { return service_; }
     // Returns when the searches that have been sent on the private network are answered.
     void Settle();
+    // Whether every device and node has handled all that reached it, and handed its hosts all that it sent.
+    bool IsQuiet() const;
 
 private:
     uint32_t FreeSerialNumber(std::string_view model) const;

@@ -11,6 +11,7 @@
 #include "sim/topics/traffic.h"
 #include "sim/topics/versions.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/node_scan_clock.h"
 #include "tests/support/test_paths.h"
 #include "tools/firmware/development_images.h"
 #include "transports/update_line.h"
@@ -69,6 +70,7 @@ protected:
     }
 
     sim::Device& node = simulation.AddNode({.can_id = 0x0CDA0200});
+    NodeScanClock node_clock{simulation};
     DaxHandle parent = 0;
 };
 

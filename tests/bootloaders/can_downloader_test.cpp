@@ -10,6 +10,7 @@
 #include "tests/protocols/memory_pipe.h"
 #include "tests/support/development_bundle.h"
 #include "tests/support/fast_clock.h"
+#include "tests/support/node_scan_clock.h"
 #include "tests/support/simulation.h"
 
 namespace vyrdax::test {
@@ -46,6 +47,7 @@ protected:
 
     FastClock clock{2s};
     sim::Simulator simulation;
+    NodeScanClock node_clock{simulation};
     SentFrames sent_frames;
     CDravik3GCANDownloader downloader;
 };
