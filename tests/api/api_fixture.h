@@ -6,6 +6,7 @@
 #include <vyrdax/vyrdax.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,7 +25,7 @@ namespace vyrdax::test {
 class ApiClock : public FastClock {
 public:
     // From now on each wait of the calling thread first waits, within the patience, until the device has
-    // answered or left unanswered what the thread asked since its last wait. It runs out at once where the
+    // answered, or left unanswered, what the thread asked after its last wait. It runs out at once where the
     // device left the question unanswered, which the test tells with Ignored from the device's handler;
     // every other wait keeps its patience.
     void WaitOutSilence(sim::Device& device) {

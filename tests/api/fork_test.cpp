@@ -58,8 +58,8 @@ class SharedFlag {
 
 public:
     SharedFlag()
-        : page_(mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1,
-                     0)) {
+        : page_(mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                     -1, 0)) {
         if (page_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
         new (page_) std::atomic<bool>(false);
     }
