@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <vyrdax/vyrdax.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "api/library/startup.h"
@@ -15,6 +19,54 @@
 #include "tests/support/simulation.h"
 
 namespace vyrdax::test {
+
+// A device gets the patience to answer, however loaded the machine, until a test wants to wait out its
+// silence: see WaitOutSilence.
+class ApiClock : public FastClock {
+public:
+    // From now on each wait of the calling thread first waits, within the patience, until the device has
+    // answered, or left unanswered, what the thread asked after its last wait. It runs out at once where the
+    // device left the question unanswered, which the test tells with Ignored from the device's handler;
+    // every other wait keeps its patience.
+    void WaitOutSilence(sim::Device& device) {
+        device.Tamper([this](const Bytes&) { Heard(&answered_); });
+        silence_waiter_ = std::this_thread::get_id();
+    }
+    // Before the device goes.
+    void StopWaitingOutSilence(sim::Device& device) {
+        silence_waiter_ = std::thread::id();
+        device.Tamper(nullptr);
+    }
+    // The device has left a question unanswered.
+    void Ignored() { Heard(&ignored_); }
+
+    Duration Limit(Duration timeout) override {
+        const Duration patience = FastClock::Limit(timeout);
+        if (timeout == 0ns || std::this_thread::get_id() != silence_waiter_.load()) return patience;
+        std::unique_lock lock(mutex_);
+        // What the device did since the last wait was given its length; what it did before that was for the
+        // questions of that wait.
+        const uint64_t since = limits_;
+        heard_.wait_for(lock, patience, [&] { return ignored_ == since || answered_ == since; });
+        ++limits_;
+        return ignored_ != since && answered_ == since ? patience : 0ns;
+    }
+
+private:
+    void Heard(uint64_t* what) {
+        const std::lock_guard lock(mutex_);
+        *what = limits_;
+        heard_.notify_all();
+    }
+
+    std::atomic<std::thread::id> silence_waiter_{};
+    std::mutex mutex_;
+    std::condition_variable heard_;
+    uint64_t limits_ = 0;  // the waits of the silence waiter that have been given their length
+    // What limits_ was when the device last answered, or last left a question unanswered.
+    uint64_t answered_ = UINT64_MAX;
+    uint64_t ignored_ = UINT64_MAX;
+};
 
 // One Talmo3 is attached; `simulation.Add` attaches more. Handles need not be freed.
 class ApiTest : public testing::Test {
@@ -36,7 +88,7 @@ protected:
         return Open(simulation.DeviceCount() - 1, options);
     }
 
-    FastClock clock;
+    ApiClock clock;
     Simulation simulation;
 };
 

@@ -540,13 +540,15 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
     Hardware()->voltage_monitor = true;
     EXPECT_EQ(LastError(handle), std::nullopt);  // an open that was answered throughout leaves nothing
 
-    clock.SetPatience(20ms);
+    // Some calls ask other questions first, whose answers keep the patience however slow the machine.
+    clock.WaitOutSilence(simulation[0]);
     for (const Row& row : rows) {
         if (!row.command) {
             EXPECT_EQ(row.call(), 1) << row.name;  // sent, with no answer to wait for
             continue;
         }
-        const auto answer = simulation->Get<sim::Application>()->On(*row.command, [](const sim::Request&) {});
+        const auto answer = simulation->Get<sim::Application>()->On(
+            *row.command, [&](const sim::Request&) { clock.Ignored(); });
         EXPECT_EQ(row.call(), 0) << row.name;
         EXPECT_EQ(LastError(handle), row.reason) << row.name;
         simulation->Get<sim::Application>()->On(*row.command, answer);
@@ -555,6 +557,7 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
     Refuse(ExtendedCommand::ScriptStop);
     EXPECT_EQ(vyrdaxScriptStop(handle), 0);
     EXPECT_EQ(LastError(handle), std::nullopt);
+    clock.StopWaitingOutSilence(simulation[0]);
 
     int32_t errors = 0;
     ASSERT_EQ(vyrdaxClosePort(handle, &errors), 1);

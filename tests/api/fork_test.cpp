@@ -1,6 +1,7 @@
 // A host that forks while its other threads are busy in the library: each child lets go of what it inherited
 // and then finds, opens, uses and closes a device of its own as a new process would. Bounded in forks, and a
 // child that does not end in time is killed and counted as hung.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "sim/topics/traffic.h"
@@ -33,7 +36,7 @@ constexpr int kForks = 120;
 constexpr int kMostFailures = 3;  // enough to see the fault; each hang costs its limit
 constexpr auto kChildLimit = std::chrono::seconds(30);
 // A search, and so an open, finds nothing while a flasher is registered, as the parent's updates do for a
-// moment: the child tries again for this long, in real time.
+// moment: the child tries again for this long, in real time, for the update that was under way at the fork.
 constexpr auto kSearchLimit = std::chrono::seconds(15);
 constexpr auto kBetweenUpdates = std::chrono::milliseconds(200);
 
@@ -48,6 +51,27 @@ constexpr const char* kEndNames[] = {"done",
                                      "did not close",
                                      "hung",
                                      "crashed"};
+
+// An atomic flag in a page that stays shared with the children forked after it is made.
+class SharedFlag {
+    static_assert(std::atomic<bool>::is_always_lock_free, "a flag that two processes share takes no lock");
+
+public:
+    SharedFlag()
+        : page_(mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                     -1, 0)) {
+        if (page_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+        new (page_) std::atomic<bool>(false);
+    }
+    ~SharedFlag() { munmap(page_, sizeof(std::atomic<bool>)); }
+    SharedFlag(const SharedFlag&) = delete;
+    SharedFlag& operator=(const SharedFlag&) = delete;
+
+    std::atomic<bool>* operator->() const { return static_cast<std::atomic<bool>*>(page_); }
+
+private:
+    void* page_;
+};
 
 class Forks : public ApiTest {
 protected:
@@ -99,13 +123,14 @@ protected:
             vyrdaxFreeObject(opened);
         });
         // An update keeps every search from finding anything until it ends, so the updates leave a moment
-        // between them, as a host's do; a fork still meets one in its midst.
+        // between them, as a host's do, and start none while a child searches and opens, however long that
+        // takes on a slow machine; a fork still meets one in its midst, which runs to its end.
         if (with_updates) {
             busy.emplace_back([this](const std::stop_token& stop) {
                 std::mutex mutex;
                 std::condition_variable_any stopped;
                 while (!stop.stop_requested()) {
-                    vyrdaxForceFirmwareUpdate(handle);
+                    if (!child_searches->load()) vyrdaxForceFirmwareUpdate(handle);
                     std::unique_lock lock(mutex);
                     stopped.wait_for(lock, stop, kBetweenUpdates, [] { return false; });
                 }
@@ -122,6 +147,7 @@ protected:
         vyrdaxFreeObject(handle);
         vyrdaxFreeObject(other);
 
+        child_searches->store(true);
         if (!Eventually([&] { return FindsEveryDevice(); }, patience)) return NotFound;
         DaxHandle own = 0;
         const auto open = [&] {
@@ -129,6 +155,7 @@ protected:
             return vyrdaxOpenDevice(&record, &own, nullptr, 0, DAX_OPEN_NO_FIRMWARE_UPDATE, nullptr) == 1;
         };
         if (!Eventually(open, patience)) return NotOpened;
+        child_searches->store(false);
         if (!Echoes(own)) return NoEcho;
         int32_t errors = 0;
         if (vyrdaxClosePort(own, &errors) != 1) return NotClosed;
@@ -180,11 +207,19 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) < Hung ? ChildEnd{WEXITSTATUS(status)} : Crashed;
     }
 
+    // Forks a child that searches and opens under child_searches, and lets the updates go on once it ends.
+    template <typename InChild>
+    ChildEnd ForkSearcher(InChild in_child) {
+        const ChildEnd end = Fork(in_child);
+        child_searches->store(false);  // where the child ended before it could say so
+        return end;
+    }
+
     // Forks kForks children, or until kMostFailures have failed, and tells how they ended.
     std::map<ChildEnd, int> ForkChildren() {
         std::map<ChildEnd, int> ends;
         for (int round = 0; round < kForks && ends[Done] + kMostFailures > round; ++round) {
-            ++ends[Fork([&] { return InChild(); })];
+            ++ends[ForkSearcher([&] { return InChild(); })];
         }
         return ends;
     }
@@ -196,6 +231,8 @@ protected:
         return summary;
     }
 
+    // Set by a child while it searches and opens; the parent starts no update meanwhile.
+    SharedFlag child_searches;
     std::vector<DaxDevice> records;
     DaxHandle handle = 0;
     std::atomic<DaxHandle> other = 0;
@@ -274,10 +311,12 @@ TEST_F(Forks, AChildThatExitsClosesTheDeviceThatItOpenedAndLeavesTheInheritedOne
     for (int round = 0; round < 5; ++round) {
         const auto in_child = [&] {
             DaxHandle own = 0;
+            child_searches->store(true);
             if (!Eventually([&] { return (own = open(2)) != 0; }, kSearchLimit)) return NotOpened;
+            child_searches->store(false);
             std::exit(echoes(own) ? Done : NoEcho);
         };
-        EXPECT_EQ(Fork(in_child), Done);
+        EXPECT_EQ(ForkSearcher(in_child), Done);
         EXPECT_TRUE(Eventually([&] { return !simulation[2].Get<sim::Traffic>()->IsOn(); }))
             << "the child's device was left open";
         EXPECT_TRUE(echoes(inherited));

@@ -133,8 +133,13 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
         return heard.size();
     };
     // What the device has heard once at least `at_least` records, and all that was sent before the check.
+    // A slow device takes as long as it needs for the megabytes that wait in the link; one that hears
+    // nothing new for the limit of a wait has stopped.
     const auto heard_after = [&](size_t at_least) {
-        EXPECT_TRUE(Eventually([&] { return heard_count() >= at_least; }));
+        for (size_t seen = heard_count(); seen < at_least; seen = heard_count()) {
+            if (!Eventually([&] { return heard_count() > seen; })) break;
+        }
+        EXPECT_GE(heard_count(), at_least);
         EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
         const std::lock_guard lock(mutex);
         return heard;
@@ -157,8 +162,22 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
     const uint32_t queued = tried - 1;
     EXPECT_EQ(heard_after(queued), std::vector(numbers.begin(), numbers.begin() + queued));
 
-    EXPECT_EQ(vyrdaxTxMessagesEx(handle, &frames[queued], DAX_NETWORK_HS_CAN, total - queued, &tried, 0), 1);
-    EXPECT_EQ(tried, total - queued);
+    // The device reads again, but a slow one may still take nothing for a second and so fill the queue
+    // again: each call that meets that says so in the same way, and the host goes on from where it stopped.
+    // Thirty calls in a row that queue nothing, thirty seconds in which the device takes nothing, end it.
+    uint32_t next = queued;  // the first record not yet queued
+    for (int idle_calls = 0; next < total && idle_calls < 30;) {
+        if (vyrdaxTxMessagesEx(handle, &frames[next], DAX_NETWORK_HS_CAN, total - next, &tried, 0) == 1) {
+            EXPECT_EQ(tried, total - next);
+            next = total;
+            break;
+        }
+        ASSERT_THAT(QueuedErrors(handle), testing::ElementsAre(Error::TxBufferOverflow));
+        ASSERT_GT(tried, 0U);
+        next += tried - 1;
+        idle_calls = tried > 1 ? 0 : idle_calls + 1;
+    }
+    ASSERT_EQ(next, total);
     EXPECT_EQ(heard_after(total), numbers);
     EXPECT_FALSE(simulation->Get<sim::Application>()->SawDamage());
 }
