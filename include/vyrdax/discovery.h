@@ -14,7 +14,8 @@ enum {
 };
 
 /* Where to look for CAN nodes. Read only while a context is set (vyrdaxSetContext), and required then.
- * While a node is found or used, its parent's host receives no records: docs/can-nodes.md. */
+ * A search for nodes listens for their answers for half a second after it asks; a node that answers later
+ * is not listed. While a node is found or used, its parent's host receives no records: docs/can-nodes.md. */
 typedef struct DaxNodeOptions {
     uint32_t networkId; /* the CAN network of the context device */
 } DaxNodeOptions;

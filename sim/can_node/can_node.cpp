@@ -74,7 +74,7 @@ void CanNode::Hear(const BusFrames& frames) {
         const DaxMessage& record = frame.Record();
         if (frame.Network() != network_ || record.dataLength != kFrameSize) continue;
         if (record.arbitrationId == kQueryId) {
-            Announce();
+            if (!announces_when_told) Announce();
         } else if (record.arbitrationId == (can_id_ | kRequestBit)) {
             TakeFrame(record.data);
         }

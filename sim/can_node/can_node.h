@@ -51,6 +51,12 @@ public:
     size_t blocks_written = 0;
     size_t unlocks = 0;
     NodeFault fault = NodeFault::None;
+    // Leaves the query for nodes to the test, which has the node answer it with Announce, as late as it
+    // likes.
+    bool announces_when_told = false;
+
+    // Answers the query for nodes.
+    void Announce();
 
 private:
     struct Reception {
@@ -69,7 +75,6 @@ private:
     void ServeBlock(ByteView message);
     void ServeMendo(ByteView payload);
 
-    void Announce();
     void SendMessage(ByteView message);
     void SendFrames(const std::vector<Bytes>& frames);
 

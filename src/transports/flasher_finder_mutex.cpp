@@ -6,6 +6,7 @@
 #include "transports/flasher_finder_mutex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/threads/fork_hooks.h"
@@ -42,7 +43,13 @@ thread_local uint32_t t_waiting = 0;
 const ForkRegistration kFork(ForkStage::FlasherFinderHolds,
                              {.child = [] { t_flashers = t_finders = t_waiting = 0; }});
 
+constinit std::atomic<void (*)()> search_meeting_point = nullptr;
+
 }  // namespace
+
+void SetSearchMeetingPoint(void (*meet)()) {
+    search_meeting_point = meet;
+}
 
 FlasherFinderMutex::~FlasherFinderMutex() {
     GiveBack(side_ == Side::Flasher, Held());
@@ -69,6 +76,7 @@ FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
     const bool passes = t_finders != 0 || (own_flasher_passes && t_flashers != 0);
     auto hold = os::NamedObject::Create(kFinderHolds);
     if (!hold) return Entry::Unavailable;
+    if (const auto meet = search_meeting_point.load()) meet();
     if (!passes) {
         const Presence flasher = os::NamedHold::Look(kFlasherHold);
         if (flasher != Presence::Absent)

@@ -81,6 +81,10 @@ public:
     Entry LockForOpen();
 };
 
+// A seam for tests: runs on the thread of a search after the search has taken its hold and before it looks
+// for the flasher, so that a flasher can be made to come in between. Null, unless a test sets it.
+void SetSearchMeetingPoint(void (*meet)());
+
 class FlasherFinderMutex_Flasher final : public FlasherFinderMutex {
 public:
     FlasherFinderMutex_Flasher() : FlasherFinderMutex(Side::Flasher) {}

@@ -567,6 +567,22 @@ TEST_F(DeviceOperations, AQuestionThatGetsNoAnswerLeavesTheReasonInTheLastError)
     }
 }
 
+// A question with no time of its own waits for its answer as long as vyrdax.h says, 816 ms, on the real
+// clock: a device that answers within that time is not taken for one that does not respond.
+TEST_F(DeviceOperations, AnUnansweredQuestionWaitsAsLongAsTheHeaderSaysAndNoLonger) {
+    constexpr auto kHeaderWait = 816ms;
+    // However loaded the machine, the call returns well within this once its wait has run out.
+    constexpr auto kLateReturn = 5s;
+    simulation->Get<sim::Application>()->Ignore(ExtendedCommand::RtcRead);
+    DaxClockTime time{};
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(vyrdaxGetRTC(handle, &time), 0);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(LastError(handle), Error::DeviceNotResponding);
+    EXPECT_GE(waited, kHeaderWait);
+    EXPECT_LT(waited, kHeaderWait + kLateReturn);
+}
+
 // The calls that ask the device for its versions anew give what it said before when it does not answer, with
 // the reason, and wait for one question only: a device that is silent to one is asked nothing more.
 TEST_F(DeviceOperations, AVersionRefreshThatGetsNoAnswerGivesWhatWasKnownAndWaitsOnce) {

@@ -109,6 +109,90 @@ TEST_F(CanDownloader, ANodeThatIsNotFoundIsNotSelectedAndGetsNothing) {
     EXPECT_EQ(Sent().size(), sent);
 }
 
+// Nodes that answer a scan's query late, each once the scan has listened for so long since its query. The
+// scan's thread reads the clock as the downloader waits; a node answers at the first reading that comes when
+// it has waited long enough, and the reading gives the moment at which it answered, however late the thread
+// came to read. So the scan reads the answer if its window was still open then, and only then, on a machine
+// however busy. Put on top of the real clock, on the scanning thread.
+class LateAnswers : public Clock {
+public:
+    struct Late {
+        Duration after;  // since the query
+        sim::Device* node;
+    };
+
+    // `late` in the order of their answers.
+    LateAnswers(sim::Simulator& simulation, std::vector<Late> late)
+        : late_(std::move(late)), tap_(simulation.GetBus(), [this](const sim::BusFrames& frames) {
+              for (const sim::BusFrame& frame : frames) {
+                  if (frame.Record().arbitrationId == NodeQueryFrame().arbitrationId) queried_ = true;
+              }
+          }) {
+        for (const Late& node : late_) node.node->Get<CanNode>()->announces_when_told = true;
+        previous_ = ReplaceClock(this);
+    }
+    ~LateAnswers() override { ReplaceClock(previous_); }
+    LateAnswers(const LateAnswers&) = delete;
+    LateAnswers& operator=(const LateAnswers&) = delete;
+
+    // The first wait after the query is the scan's window.
+    Duration Limit(Duration timeout) override {
+        if (Scanning() && !window_) window_ = timeout;
+        return timeout;
+    }
+
+    TimePoint Now() override {
+        const TimePoint now = std::chrono::steady_clock::now();
+        if (!Scanning()) return now;
+        if (!opened_) return *(opened_ = now);
+        // The window's wait began at the first reading, and lasts as long as it was given.
+        const TimePoint closes = *opened_ + window_.value_or(Duration::max() / 2);
+        if (next_ < late_.size() && now - *opened_ >= late_[next_].after) {
+            const TimePoint answered = *opened_ + late_[next_].after;
+            if (answered < closes) {
+                late_[next_++].node->Get<CanNode>()->Announce();
+                return answered;
+            }
+        }
+        if (now >= closes) closed_ = true;
+        return now;
+    }
+
+private:
+    bool Scanning() const { return std::this_thread::get_id() == scanner_ && queried_ && !closed_; }
+
+    const std::thread::id scanner_ = std::this_thread::get_id();
+    std::vector<Late> late_;
+    size_t next_ = 0;
+    std::atomic<bool> queried_ = false;
+    std::optional<TimePoint> opened_;
+    std::optional<Duration> window_;
+    bool closed_ = false;
+    sim::Bus::Tap tap_;
+    Clock* previous_;
+};
+
+// docs/can-nodes.md: a scan lasts half a second. A node that answers within it is listed, one that answers
+// after it is not.
+TEST(CanDownloaderScan, ListensForHalfASecondAfterItsQuery) {
+    constexpr Duration kScan = 500ms;
+    sim::Simulator simulation;
+    sim::Device& within = simulation.AddNode({.model = "ZebIO2Tessel", .network = kNetwork, .can_id = 0x100});
+    sim::Device& after = simulation.AddNode({.model = "ZebIO2Tessel", .network = kNetwork, .can_id = 0x200});
+    const LateAnswers late(
+        simulation, {{.after = kScan * 9 / 10, .node = &within}, {.after = kScan * 11 / 10, .node = &after}});
+    // After the clock, whose threads use it.
+    SentFrames sent;
+    CDravik3GCANDownloader downloader;
+    downloader.SetNetwork(kNetwork).SetDevice(
+        [&](NetworkId network) { return std::make_unique<BusPipe>(simulation.GetBus(), network, sent); });
+
+    ASSERT_EQ(downloader.FindNodes(), CanNodeStatus::Success);
+    std::vector<uint32_t> found;
+    for (const CanNodeRecord& node : downloader.GetNodes()) found.push_back(node.can_id);
+    EXPECT_THAT(found, ElementsAre(0x100u));
+}
+
 TEST_F(CanDownloader, WritesScriptsInBlocksOf1056Bytes) {
     sim::Device& node = AddNode(0x0CDA0100);
     Select(0x0CDA0100);

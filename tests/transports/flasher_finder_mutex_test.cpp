@@ -188,6 +188,36 @@ TEST(FlasherFinderMutex, ASearchThatWaitedGivesWayToAFlasherThatCameMeanwhile) {
     }
 }
 
+// A flasher that comes in the midst of a search, after the search has taken its hold and before it looks for
+// the flasher: the search sees the flasher and gives way, and the flasher, which counted the search, enters
+// once it has. A search that looked first would enter beside the flasher.
+TEST(FlasherFinderMutex, AFlasherThatComesInTheMidstOfASearchKeepsItOut) {
+    // The flasher's second for the searches lasts until they end.
+    test::FastClock patient(60s);
+    patient.SetShortestTimeout(60s);
+    // The flasher keeps what it took until the search has returned.
+    static std::atomic<bool> searched = false;
+    static std::future<Entry> flashing;
+    SetSearchMeetingPoint([] {
+        SetSearchMeetingPoint(nullptr);
+        flashing = std::async(std::launch::async, [] {
+            FlasherFinderMutex_Flasher flasher;
+            const Entry entry = flasher.Take();
+            searched.wait(false);
+            return entry;
+        });
+        EXPECT_TRUE(test::Eventually([] { return PublishedCounts().flashers == 1; }));
+    });
+    FlasherFinderMutex_Finder search;
+    EXPECT_EQ(search.Search(), Entry::Refused);
+    SetSearchMeetingPoint(nullptr);
+    search.Unlock();
+    searched = true;
+    searched.notify_all();
+    ASSERT_TRUE(flashing.valid());
+    EXPECT_EQ(flashing.get(), Entry::Entered);
+}
+
 template <typename Dying, typename Survivor>
 void ExpectDeathToFreeTheLock() {
     test::OtherProcess holder([] {

@@ -54,6 +54,8 @@ public:
         return test::Eventually([&] { return waited_ || done_; }) && waited_ && !done_;
     }
     bool HasTurn() { return Outcome().first == Result::Turn; }
+    bool Done() const { return done_; }
+    std::thread::id Id() const { return thread_.get_id(); }
     void Leave() {
         leave_ = true;
         leave_.notify_all();
@@ -70,6 +72,40 @@ private:
 
 const std::pair kAtOnce(Result::Turn, false);
 const std::pair kLeftOut(Result::Unordered, false);
+
+// A clock whose time moves only when the test moves it. Of one thread, it counts the sleeps: in the line's
+// wait, each follows a look.
+class StillClock : public Clock {
+public:
+    StillClock() : previous_(ReplaceClock(this)) {}
+    ~StillClock() override { ReplaceClock(previous_); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+
+    TimePoint Now() override { return start_ + Duration(moved_.load()); }
+    void Sleep(Duration) override {
+        if (std::this_thread::get_id() == watched_.load()) ++sleeps_;
+        std::this_thread::sleep_for(1ms);
+    }
+
+    void Move(Duration by) { moved_ += by.count(); }
+    void Watch(std::thread::id thread) { watched_ = thread; }
+    // Returns once the watched thread has looked at the line, and judged its wait, wholly after this call
+    // began, or once `ended` holds.
+    template <typename Ended>
+    bool AwaitLook(Ended&& ended) {
+        // The sleep under way, or the one that follows a look under way, may be the next one counted.
+        const uint64_t after = sleeps_ + 2;
+        return test::Eventually([&] { return sleeps_ >= after || ended(); });
+    }
+
+private:
+    const TimePoint start_ = std::chrono::steady_clock::now();
+    std::atomic<Duration::rep> moved_ = 0;
+    std::atomic<std::thread::id> watched_{};
+    std::atomic<uint64_t> sleeps_ = 0;
+    Clock* previous_;
+};
 
 TEST(UpdateLine, SearchesRunSideBySideButNobodyOvertakesAnUpdate) {
     PlaceOnThread first_search(Kind::Search);
@@ -90,6 +126,40 @@ TEST(UpdateLine, SearchesRunSideBySideButNobodyOvertakesAnUpdate) {
     EXPECT_TRUE(third_search.Waits());
     update.Leave();
     EXPECT_TRUE(third_search.HasTurn());
+}
+
+// firmware.h: an update gives up only when the place at the head of the line holds the machine for longer
+// than 30 minutes, and each place that comes to the head is allowed that anew. Behind two places that each
+// hold it for almost that long, a waiter waits for both, and gives up once the second has held it longer.
+TEST(UpdateLine, EachPlaceThatComesToTheHeadIsAllowedTheWholeBound) {
+    constexpr auto kBound = 30min;
+    StillClock clock;
+    PlaceOnThread first(Kind::Update);
+    ASSERT_EQ(first.Outcome(), kAtOnce);
+    PlaceOnThread second(Kind::Update);
+    ASSERT_TRUE(second.Waits());
+    PlaceOnThread last(Kind::Update);
+    ASSERT_TRUE(last.Waits());
+    // Before the places leave, a day passes: a wait that a bound too long kept going ends, and the test with
+    // it.
+    struct DayOnExit {
+        StillClock& clock;
+        ~DayOnExit() { clock.Move(24h); }
+    } const day_on_exit{clock};
+    clock.Watch(last.Id());
+    const auto looked = [&] { return clock.AwaitLook([&] { return last.Done(); }); };
+
+    clock.Move(kBound - 1s);
+    ASSERT_TRUE(looked());
+    EXPECT_FALSE(last.Done());
+    first.Leave();
+    ASSERT_TRUE(second.HasTurn());
+    ASSERT_TRUE(looked());  // now behind the second
+    clock.Move(kBound - 1s);
+    ASSERT_TRUE(looked());
+    EXPECT_FALSE(last.Done());
+    clock.Move(2s);
+    EXPECT_EQ(last.Outcome(), std::pair(Result::Overdue, true));
 }
 
 struct Counters {
