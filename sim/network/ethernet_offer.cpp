@@ -73,7 +73,7 @@ private:
             dropped_ = counts->dropped;
             device_.Send(EncodeErrorReport(static_cast<int32_t>(Error::DeviceTxBufferOverflow)));
         }
-        const bool pause = waiting > (paused_ ? kGoOnBelow : kPauseAbove);
+        const bool pause = stalled_ || waiting > (paused_ ? kGoOnBelow : kPauseAbove);
         // The host hears of the change at once, also when the device has nothing else to say.
         if (std::exchange(paused_, pause) != pause && host_) SendMessage(*host_, {});
     }
@@ -106,16 +106,21 @@ private:
     }
 
     void SendMessage(const MacBytes& to, ByteView message) {
-        const DeviceEthernetFrameHeader header{.destination = to,
-                                               .source = mac_,
-                                               .ether_type = kEtherTypeToHost,
-                                               .sequence = sequence_++,
-                                               .flags = paused_ ? DeviceEthernetFrameHeader::kPauseRequest
-                                                                : uint8_t{0}};
+        const DeviceEthernetFrameHeader header{
+            .destination = to,
+            .source = mac_,
+            .ether_type = kEtherTypeToHost,
+            .sequence = sequence_++,
+            .flags = paused_ ? DeviceEthernetFrameHeader::kPauseRequest : uint8_t{0}};
         for (const Bytes& frame : BuildMessageFrames(header, message)) capture_->Send(frame);
     }
 
-    void SetStalled(bool stalled) override { Hold(stalled); }
+    // A device that stops reading holds the host back, as it would when its buffer filled.
+    void SetStalled(bool stalled) override {
+        stalled_ = stalled;
+        if (stalled && !std::exchange(paused_, true) && host_) SendMessage(*host_, {});
+        Hold(stalled);
+    }
 
     Device& device_;
     const MacBytes mac_ = MakersMac(device_.SerialNumber());
@@ -126,8 +131,9 @@ private:
     std::optional<MacBytes> host_;
     uint16_t sequence_ = 0;
     bool paused_ = false;
+    bool stalled_ = false;
     uint32_t dropped_ = 0;
-    // On the serving thread. All three count on from 2^32 - 1 to 0, as the handle's counts do.
+    // On the serving thread. Both count on from 2^32 - 1 to 0, as the handle's counts do.
     uint32_t read_ = 0;
     uint32_t unseen_ = 0;
 };
