@@ -142,9 +142,11 @@ TEST_F(Cable, WhatAPausedDeviceLeavesWaitingFillsTheQueue) {
 
     const Bytes message(kMaxFramePayload);
     size_t written = 0;
-    for (; transport.IsTransmitReady() == true; written += message.size())
+    for (; transport.IsTransmitReady() == true && written < 2 * Outbox::kRoom; written += message.size()) {
         ASSERT_TRUE(transport.Write(message));
+    }
     EXPECT_GT(written, Outbox::kRoom / 2);
+    EXPECT_LT(written, Outbox::kRoom);
     EXPECT_GE(transport.GetTransmitQueueBytes(), Outbox::kRoom);
     ASSERT_TRUE(transport.Write(message));
     written += message.size();
