@@ -49,7 +49,14 @@ VYRDAX_API int vyrdaxConfigureNetworkMsgQueue(DaxHandle handle, uint64_t reserve
  * cannot be sent, or the queue stays full. A failed call may have queued part of the batch: the records
  * before the one that failed go out like any others, so sending the whole batch again sends them twice.
  * Where a batch must be resumed, use vyrdaxTxMessagesEx. When the first record is CAN FD this is
- * vyrdaxTxMessagesEx. */
+ * vyrdaxTxMessagesEx.
+ *
+ * Over raw Ethernet, queued means handed to the cable, which takes frames faster than a device may read them.
+ * The library holds its traffic back while the device asks it to pause, and then the queue fills as on any
+ * other link; a device that reports a lost transmission has it queued as an error, such as 52. A device that
+ * does neither may lose records that it cannot take while every call returns 1 and no error is queued: the
+ * library cannot know of it. A host must pace its traffic there, for example by the records that come back
+ * as transmitted. */
 VYRDAX_API int vyrdaxTxMessages(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
                                 uint32_t count);
 

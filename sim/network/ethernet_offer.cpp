@@ -1,6 +1,7 @@
 // A device on the veth pair that speaks raw Ethernet frames.
 #include <stdexcept>
 
+#include "catalogue/errors.h"
 #include "messages/wire/frame.h"
 #include "models/model_transport.h"
 #include "platform/os/packet_capture.h"
@@ -17,8 +18,16 @@ namespace vyrdax::sim {
 namespace {
 
 constexpr size_t kMaxMessageSize = 16 * 1024;
+// The frames waiting in the device's buffer beyond which it asks the host to pause, and below which it lets
+// it go on. The buffer holds some ten thousand full frames.
+constexpr uint32_t kPauseAbove = 512;
+constexpr uint32_t kGoOnBelow = 128;
+constexpr uint32_t kLookEvery = 32;
 
 // There are no connections: it answers the host that spoke to it last.
+//
+// The buffer of its capture handle stands for the device's own. While much waits there it asks the host to
+// pause, in each frame that it sends; and when the buffer has overflowed it reports the frames that it lost.
 class EthernetOffer final : public NetworkOffer, Link {
 public:
     // On the devices' side.
@@ -40,12 +49,33 @@ private:
     void Serve() override {
         os::CapturedFrame captured{};
         while (capture_->Next(captured) == os::CaptureHandle::Outcome::Frame) {
+            if (++read_ % kLookEvery == 0) WatchBuffer(false);
             const auto frame = ParseDeviceFrame(captured.bytes);
             if (!frame || frame->header.ether_type != kEtherTypeToDevice) continue;
             if (frame->header.destination == kBroadcastMac)
                 AnswerSearch(captured.bytes, frame->header.source);
             if (frame->header.destination == mac_) Receive(*frame);
         }
+        WatchBuffer(true);
+    }
+
+    // The counts take in whatever the handle was handed and never gave out, so the frames waiting are taken
+    // to be none whenever the handle has just run dry.
+    void WatchBuffer(bool empty) {
+        const auto counts = capture_->GetCounts();
+        if (!counts) return;
+        const uint32_t unread = counts->received - counts->dropped - read_;
+        if (empty) unseen_ = unread;
+        const uint32_t waiting = unread - unseen_;
+
+        const Device::Guard guard(device_);
+        if (counts->dropped != dropped_) {
+            dropped_ = counts->dropped;
+            device_.Send(EncodeErrorReport(static_cast<int32_t>(Error::DeviceTxBufferOverflow)));
+        }
+        const bool pause = stalled_ || waiting > (paused_ ? kGoOnBelow : kPauseAbove);
+        // The host hears of the change at once, also when the device has nothing else to say.
+        if (std::exchange(paused_, pause) != pause && host_) SendMessage(*host_, {});
     }
 
     void Receive(const DeviceFrame& frame) {
@@ -77,11 +107,20 @@ private:
 
     void SendMessage(const MacBytes& to, ByteView message) {
         const DeviceEthernetFrameHeader header{
-            .destination = to, .source = mac_, .ether_type = kEtherTypeToHost, .sequence = sequence_++};
+            .destination = to,
+            .source = mac_,
+            .ether_type = kEtherTypeToHost,
+            .sequence = sequence_++,
+            .flags = paused_ ? DeviceEthernetFrameHeader::kPauseRequest : uint8_t{0}};
         for (const Bytes& frame : BuildMessageFrames(header, message)) capture_->Send(frame);
     }
 
-    void SetStalled(bool stalled) override { Hold(stalled); }
+    // A device that stops reading holds the host back, as it would when its buffer filled.
+    void SetStalled(bool stalled) override {
+        stalled_ = stalled;
+        if (stalled && !std::exchange(paused_, true) && host_) SendMessage(*host_, {});
+        Hold(stalled);
+    }
 
     Device& device_;
     const MacBytes mac_ = MakersMac(device_.SerialNumber());
@@ -91,6 +130,12 @@ private:
     // Under the device's lock.
     std::optional<MacBytes> host_;
     uint16_t sequence_ = 0;
+    bool paused_ = false;
+    bool stalled_ = false;
+    uint32_t dropped_ = 0;
+    // On the serving thread. Both count on from 2^32 - 1 to 0, as the handle's counts do.
+    uint32_t read_ = 0;
+    uint32_t unseen_ = 0;
 };
 
 }  // namespace

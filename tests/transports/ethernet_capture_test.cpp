@@ -107,16 +107,17 @@ TEST_F(Cable, ABacklogAsksForPausesAndAFullRingKeepsTheOlderFrames) {
     EXPECT_EQ(Read(30'000), std::string(FrameRing::kCapacity - 1, 'a') + "c");
 }
 
-TEST_F(Cable, AByteStreamIsHeldBackWhileTheDeviceAsksForAPause) {
+TEST_F(Cable, APauseRequestHoldsBackAllThatWaitsForTheDevice) {
     OpenAs(DeviceType::Talmo2);
     Deliver(FromDevice("wait", Header::kWholeMessage | Header::kPauseRequest));
     Read();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(capture.WriteDeviceBytes(Bytes(1000)));
-    ASSERT_TRUE(capture.WriteFrameQueue(AsBytes("overtakes")));
-    EXPECT_THAT(std::string(AsText(NextAtFarEnd())), testing::EndsWith("overtakes"));
+    ASSERT_TRUE(capture.WriteFrameQueue(AsBytes("held too")));
+    EXPECT_EQ(capture.GetTransmitQueueBytes(), 3000 + kDeviceFrameHeaderSize + 8);
 
     Deliver(FromDevice("go on"));
     Read();
+    EXPECT_THAT(std::string(AsText(NextAtFarEnd())), testing::EndsWith("held too"));
     std::optional<uint16_t> sequence;
     for (const size_t size : {1490, 1490, 20}) {
         const Bytes bytes = NextAtFarEnd();
@@ -128,6 +129,34 @@ TEST_F(Cable, AByteStreamIsHeldBackWhileTheDeviceAsksForAPause) {
         EXPECT_EQ(frame.header.sequence, sequence ? *sequence + 1 : frame.header.sequence);
         sequence = frame.header.sequence;
     }
+    EXPECT_TRUE(Eventually([&] { return capture.GetTransmitQueueBytes() == 0; }));
+}
+
+// The queue takes what it is given, but says when it is full, so that the driver stops handing it more.
+TEST_F(Cable, WhatAPausedDeviceLeavesWaitingFillsTheQueue) {
+    CDravikEthernetDevice transport(adapter, 1, DeviceType::ZebA2B, kDevice);
+    ASSERT_TRUE(transport.Open());
+    far_end->Send(FromDevice("wait", Header::kWholeMessage | Header::kPauseRequest));
+    Bytes buffer(100);
+    EXPECT_TRUE(Eventually([&] { return transport.Read(buffer) == 4; }));
+
+    const Bytes message(kMaxFramePayload);
+    size_t written = 0;
+    for (; transport.IsTransmitReady() == true && written < 2 * Outbox::kRoom; written += message.size()) {
+        ASSERT_TRUE(transport.Write(message));
+    }
+    EXPECT_GT(written, Outbox::kRoom / 2);
+    EXPECT_LT(written, Outbox::kRoom);
+    EXPECT_GE(transport.GetTransmitQueueBytes(), Outbox::kRoom);
+    ASSERT_TRUE(transport.Write(message));
+    written += message.size();
+    EXPECT_EQ(transport.IsTransmitReady(), false);
+
+    far_end->Send(FromDevice("go on"));
+    EXPECT_TRUE(Eventually([&] { return transport.Read(buffer) == 5; }));
+    EXPECT_TRUE(Eventually([&] { return far_end->ReceivedFrameCount() == written / message.size(); }));
+    EXPECT_EQ(transport.IsTransmitReady(), true);
+    EXPECT_EQ(transport.GetTransmitQueueBytes(), 0u);
 }
 
 TEST_F(Cable, WhatWasWrittenGoesOutBeforeTheClose) {

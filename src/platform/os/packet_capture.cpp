@@ -216,4 +216,11 @@ uint32_t CaptureHandle::ReceivedFrameCount() {
     return Pcap().stats(handle_, &statistics) == 0 ? statistics.ps_recv : 0;
 }
 
+std::optional<CaptureHandle::Counts> CaptureHandle::GetCounts() {
+    const std::lock_guard lock(mutex_);
+    pcap_stat statistics{};
+    if (Pcap().stats(handle_, &statistics) != 0) return std::nullopt;
+    return Counts{.received = statistics.ps_recv, .dropped = statistics.ps_drop};
+}
+
 }  // namespace vyrdax::os

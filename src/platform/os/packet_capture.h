@@ -79,6 +79,15 @@ public:
     bool Send(ByteView frame);
     uint32_t ReceivedFrameCount();
 
+    // Since the handle was opened, counting on from 2^32 - 1 to 0: the frames that the system had for it, and
+    // those of them that it dropped for want of room in the buffer.
+    struct Counts {
+        uint32_t received = 0;
+        uint32_t dropped = 0;
+    };
+    // Nothing when the library cannot tell.
+    std::optional<Counts> GetCounts();
+
 private:
     CaptureHandle() = default;
 

@@ -78,7 +78,12 @@ bool CDravikEthernetDevice::Write(ByteView data) {
 
 std::optional<bool> CDravikEthernetDevice::IsTransmitReady() {
     if (!IsOpen() || transmit_failed_) return std::nullopt;
-    return true;
+    return capture_->HasTransmitRoom();
+}
+
+uint32_t CDravikEthernetDevice::GetTransmitQueueBytes() {
+    if (!IsOpen()) return 0;
+    return static_cast<uint32_t>(std::min<size_t>(capture_->GetTransmitQueueBytes(), UINT32_MAX));
 }
 
 }  // namespace vyrdax

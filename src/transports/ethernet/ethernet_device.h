@@ -30,8 +30,10 @@ public:
     void InterruptWait() override;
     std::optional<size_t> Read(MutableByteView buffer) override;
     bool Write(ByteView data) override;
-    // Fails from a refused write until Close.
+    // Fails from a refused write until Close. Not ready while the device holds back a full queue.
     std::optional<bool> IsTransmitReady() override;
+    // Until they are handed to the adapter. What the device then fails to take, it may report.
+    uint32_t GetTransmitQueueBytes() override;
     bool IsEthernetTransport() const override { return true; }
 
 private:

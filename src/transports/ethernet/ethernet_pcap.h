@@ -48,6 +48,11 @@ public:
     // One message of at most 2,980 bytes. False also once a send has failed, although it is still queued.
     bool WriteFrameQueue(ByteView message);
     std::optional<Bytes> TakeByteStreamFrame() { return outbox_.TakeByteStreamFrame(); }
+    // Writes go on being taken beyond the room, but a writer that waits for it keeps the host's queue
+    // bounded. A device holds its traffic back with a pause request.
+    bool HasTransmitRoom() const { return outbox_.HasRoom(); }
+    // Those that wait to be handed to the adapter.
+    size_t GetTransmitQueueBytes() const { return outbox_.Waiting(); }
 
     // Failures.
 

@@ -27,14 +27,20 @@ bool Outbox::AddMessage(ByteView message) {
     if (message.size() > kMaxMessageSize) return false;
     const std::lock_guard lock(mutex_);
     header_.sequence = next_message_sequence++;
-    for (Bytes& frame : BuildMessageFrames(header_, message)) frames_.push_back({std::move(frame)});
+    for (Bytes& frame : BuildMessageFrames(header_, message)) {
+        frame_bytes_ += frame.size();
+        frames_.push_back({std::move(frame)});
+    }
     changed_.notify_all();
     return true;
 }
 
 void Outbox::AddFrames(std::vector<OutgoingFrame> frames) {
     const std::lock_guard lock(mutex_);
-    std::ranges::move(frames, std::back_inserter(frames_));
+    for (OutgoingFrame& frame : frames) {
+        frame_bytes_ += frame.bytes.size();
+        frames_.push_back(std::move(frame));
+    }
     changed_.notify_all();
 }
 
@@ -56,16 +62,37 @@ std::optional<Bytes> Outbox::TakeByteStreamFrame() {
     return CutFrame();
 }
 
+size_t Outbox::Waiting() const {
+    const std::lock_guard lock(mutex_);
+    return frame_bytes_ + bytes_.Count() + sending_bytes_;
+}
+
 std::deque<OutgoingFrame> Outbox::TakeBatch() {
     std::unique_lock lock(mutex_);
     sending_ = false;
+    sending_bytes_ = 0;
     changed_.notify_all();
     changed_.wait(lock, [&] { return stopped_ || HasWork(); });
     if (stopped_) return {};
     sending_ = true;
-    // The stream leaves frame by frame, so that a pause request takes hold at once.
-    if (frames_.empty()) frames_.push_back({CutFrame()});
-    return std::exchange(frames_, {});
+    // The stream leaves frame by frame, and whole frames a few at a time, so that a pause request takes
+    // hold at once.
+    if (frames_.empty()) {
+        Bytes frame = CutFrame();
+        sending_bytes_ = frame.size();
+        return std::deque<OutgoingFrame>{{std::move(frame)}};
+    }
+    std::deque<OutgoingFrame> batch;
+    if (frames_.size() <= kBatchFrames) {
+        batch = std::exchange(frames_, {});
+    } else {
+        const auto end = frames_.begin() + kBatchFrames;
+        std::move(frames_.begin(), end, std::back_inserter(batch));
+        frames_.erase(frames_.begin(), end);
+    }
+    for (const OutgoingFrame& frame : batch) sending_bytes_ += frame.bytes.size();
+    frame_bytes_ -= sending_bytes_;
+    return batch;
 }
 
 void Outbox::SetStopped(bool stopped) {
@@ -82,6 +109,7 @@ void Outbox::Drain(Milliseconds timeout) {
 void Outbox::Clear() {
     const std::lock_guard lock(mutex_);
     frames_.clear();
+    frame_bytes_ = 0;
     bytes_.Clear();
     paused_ = false;
 }
