@@ -151,7 +151,10 @@ std::vector<std::u16string>& ProgressTexts() {
     return texts;
 }
 
+std::atomic<int> progress_calls = 0;
+
 void NoteProgress(const DaxChar16* text, int32_t percent) {
+    ++progress_calls;
     const std::lock_guard lock(progress_mutex);
     ProgressTexts().emplace_back(reinterpret_cast<const char16_t*>(text));
     if (percent > 0) flashing = true;
@@ -186,8 +189,12 @@ int EndDuringOpen(size_t place, Moment moment) {
     };
     if (moment == Moment::MidFlash || moment == Moment::MidFlashHoldingTheCallbacksLock) {
         until([] { return flashing.load(); });
-        // Held through the exit, as by a main loop that its host has left.
-        if (moment == Moment::MidFlashHoldingTheCallbacksLock) progress_mutex.lock();
+        // Held through the exit, as by a main loop that its host has left, once the next call waits for it.
+        if (moment == Moment::MidFlashHoldingTheCallbacksLock) {
+            progress_mutex.lock();
+            const int calls = progress_calls;
+            until([&] { return progress_calls != calls; });
+        }
     } else {
         until([&] { return SearchFindsNothing(*library); });
         std::this_thread::sleep_for(moment == Moment::OneSecondIn ? std::chrono::seconds(1)
