@@ -174,11 +174,13 @@ TEST_P(BesideAnUpdate, AnOpenWaitsForTheUpdateToEnd) {
 }
 
 // A free of another handle on the device, from a progress callback of the update that has it in its
-// bootloader, asks it for no farewell, which a bootloader would not answer: it returns without the second
-// that the farewell's answer is given, and the update succeeds.
+// bootloader, asks it for no farewell, which a bootloader would not answer: it returns without waiting the
+// second that a farewell's answer is given, and the update succeeds.
 TEST_F(UpdateTest, AFreeBesideAFlashFromItsCallbackAsksTheBootloaderNothing) {
-    const DaxHandle first = OpenWithoutUpdate(simulation[0]);
-    const DaxHandle second = Open();
+    sim::Device& device = simulation.Add({.model = "ZebVenn2"});
+    const DaxHandle first = OpenWithoutUpdate(device);
+    const DaxHandle second = TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE);
+    ASSERT_NE(second, 0u);
     std::optional<std::chrono::steady_clock::duration> took;
     OnProgress([&] {
         if (took) return;
