@@ -179,11 +179,14 @@ TEST_P(BesideAnUpdate, AnOpenWaitsForTheUpdateToEnd) {
 TEST_F(UpdateTest, AFreeBesideAFlashFromItsCallbackAsksTheBootloaderNothing) {
     sim::Device& device = simulation.Add({.model = "ZebVenn2"});
     const DaxHandle first = OpenWithoutUpdate(device);
-    const DaxHandle second = TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE);
+    static DaxHandle second = 0;
+    second = TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE);
     ASSERT_NE(second, 0u);
-    std::optional<std::chrono::steady_clock::duration> took;
-    OnProgress([&] {
-        if (took) return;
+    static std::optional<std::chrono::steady_clock::duration> took;
+    took.reset();
+    // Once the image is being sent, which the bootloader receives.
+    vyrdaxSetReflashCallback([](const DaxChar16*, int32_t percent) {
+        if (took || percent <= 0) return;
         const auto started = std::chrono::steady_clock::now();
         vyrdaxFreeObject(second);
         took = std::chrono::steady_clock::now() - started;
