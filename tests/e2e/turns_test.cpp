@@ -18,6 +18,16 @@
 
 #include "tests/e2e/loaded_library.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Set by a host that exits with a thread left inside its own code: the leak checker's look at the threads at
+// the exit cannot read that one's thread-local blocks, and the process is not a leak test.
+constinit std::atomic<bool> skip_leak_check = false;
+extern "C" __attribute__((visibility("default"))) int
+__lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
+    return skip_leak_check ? 1 : 0;
+}
+#endif
+
 namespace vyrdax::test {
 namespace {
 
@@ -191,6 +201,9 @@ int EndDuringOpen(size_t place, Moment moment) {
         until([] { return flashing.load(); });
         // Held through the exit, as by a main loop that its host has left, once the next call waits for it.
         if (moment == Moment::MidFlashHoldingTheCallbacksLock) {
+#if defined(__SANITIZE_ADDRESS__)
+            skip_leak_check = true;
+#endif
             progress_mutex.lock();
             const int calls = progress_calls;
             until([&] { return progress_calls != calls; });

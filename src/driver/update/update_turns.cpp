@@ -1,9 +1,7 @@
 #include "driver/update/update_turns.h"
 
-#include <algorithm>
 #include <atomic>
 #include <exception>
-#include <vector>
 
 #include "firmware/display/update_callbacks.h"
 #include "platform/clock.h"
@@ -34,8 +32,8 @@ struct ProcessUpdates {
     // The exit has stopped waiting: a thread that comes back from a callback now goes no further, whether
     // it updates or not.
     bool given_up = false;
-    // The devices that updates have out of their application, by type and serial number.
-    std::vector<std::pair<uint32_t, uint32_t>> out_of_application;
+    // The devices that updates have out of their application.
+    OutOfApplication* first_out = nullptr;
 };
 
 ProcessUpdates& TheProcessUpdates() {
@@ -94,6 +92,7 @@ const struct GateRegistration {
 void RenewInChild() {
     ProcessUpdates& updates = TheProcessUpdates();
     updates.first = nullptr;
+    updates.first_out = nullptr;
     ++updates.generation;
     updates.under_way = t_under_way;
     updates.in_callbacks = t_callback_depth != 0 ? t_counted : 0;
@@ -191,21 +190,27 @@ OutOfApplication::OutOfApplication(uint32_t device_type, uint32_t serial_number)
     : device_type_(device_type), serial_number_(serial_number) {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    updates.out_of_application.emplace_back(device_type, serial_number);
+    generation_ = updates.generation;
+    next_ = std::exchange(updates.first_out, this);
+    if (next_) next_->previous_ = this;
 }
 
 OutOfApplication::~OutOfApplication() {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    auto& marked = updates.out_of_application;
-    const auto mark = std::ranges::find(marked, std::pair(device_type_, serial_number_));
-    if (mark != marked.end()) marked.erase(mark);
+    // One that a forked child inherited is on its parent's list, not on the child's.
+    if (generation_ != updates.generation) return;
+    (previous_ ? previous_->next_ : updates.first_out) = next_;
+    if (next_) next_->previous_ = previous_;
 }
 
 bool OutOfApplication::Holds(uint32_t device_type, uint32_t serial_number) {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    return std::ranges::count(updates.out_of_application, std::pair(device_type, serial_number)) != 0;
+    for (const OutOfApplication* mark = updates.first_out; mark; mark = mark->next_) {
+        if (mark->device_type_ == device_type && mark->serial_number_ == serial_number) return true;
+    }
+    return false;
 }
 
 UpdateTurn::UpdateTurn(UpdateTurn&& other) noexcept

@@ -114,6 +114,11 @@ public:
 private:
     const uint32_t device_type_;
     const uint32_t serial_number_;
+    // On the process's list, which the lock of the end of the process guards: no memory of its own, which an
+    // unload would leave behind.
+    OutOfApplication* previous_ = nullptr;
+    OutOfApplication* next_ = nullptr;
+    uint32_t generation_ = 0;
 };
 
 class UpdateTurns {
