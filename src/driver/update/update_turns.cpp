@@ -69,13 +69,14 @@ bool EnterCallback() {
 void LeaveCallback() {
     ProcessUpdates& updates = TheProcessUpdates();
     std::unique_lock lock(updates.mutex);
+    // What the exit destroys from now on may be what this thread would use next. It stays counted as inside
+    // the callback, which the library's stop, later in the exit, does not wait for either.
+    if (updates.given_up) {
+        for (;;) updates.ended.wait(lock);
+    }
     if (--t_callback_depth == 0) {
         updates.in_callbacks -= t_counted;
         updates.committed_in_callbacks -= t_counted_committed;
-    }
-    // What the exit destroys from now on may be what this thread would use next.
-    if (updates.given_up) {
-        for (;;) updates.ended.wait(lock);
     }
     // The host's code may have made objects whose destructors the exit runs: the end must come before them.
     if (updates.exit_watched && !updates.ending) os::RunFirstAtExit(AtExit);
