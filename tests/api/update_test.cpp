@@ -648,8 +648,8 @@ TEST_F(HostExit, AnExitEndsThoughACallbackWaitsForTheHostsLock) {
             static std::atomic<bool> waits_in_the_line = in_the_line;
             static std::chrono::steady_clock::time_point exit_begun;
             // Made before the open, the library's first update, so it runs after the end of the process has
-            // stopped waiting. It gives the lock back, as main's objects go: the update's thread that then comes
-            // back from the callback must go no further, and the rest of the exit must not wait for it.
+            // stopped waiting. It gives the lock back, as main's objects go: the update's thread that then
+            // comes back from the callback must go no further, and the rest of the exit must not wait for it.
             std::atexit([] {
                 const auto waited = std::chrono::steady_clock::now() - exit_begun;
                 if (waits_in_the_line ? waited >= kCallbackGrace : waited < kCallbackGrace) std::_Exit(3);

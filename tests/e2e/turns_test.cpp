@@ -181,7 +181,11 @@ bool SearchFindsNothing(const LoadedLibrary& library) {
 // as its main returns, at the moment given: the exit's handlers and the unload of a library that the host
 // never unloaded run while the open's thread still runs.
 int EndDuringOpen(size_t place, Moment moment) {
-    alarm(120);                                     // an exit that hangs fails the test
+    alarm(120);  // an exit that hangs fails the test
+    // Runs once the end of the updates has stopped waiting, before the library's own stop: the lock is given
+    // back as main's objects go, and the update's thread that then comes back from the callback must go no
+    // further, nor the library's stop wait for it.
+    if (moment == Moment::MidFlashHoldingTheCallbacksLock) std::atexit([] { progress_mutex.unlock(); });
     const auto* const library = new LoadedLibrary;  // the loader unloads it at the exit, as for any host
     std::vector<DaxDevice> found = Found(*library);
     if (found.size() != kLeftBehindDevices) return 2;
