@@ -162,12 +162,14 @@ std::vector<std::u16string>& ProgressTexts() {
 }
 
 std::atomic<int> progress_calls = 0;
+std::atomic<int> progress_calls_ended = 0;
 
 void NoteProgress(const DaxChar16* text, int32_t percent) {
     ++progress_calls;
     const std::lock_guard lock(progress_mutex);
     ProgressTexts().emplace_back(reinterpret_cast<const char16_t*>(text));
     if (percent > 0) flashing = true;
+    ++progress_calls_ended;
 }
 
 // Whether a search finds nothing, as every search does while an update flashes.
@@ -181,15 +183,23 @@ bool SearchFindsNothing(const LoadedLibrary& library) {
 // as its main returns, at the moment given: the exit's handlers and the unload of a library that the host
 // never unloaded run while the open's thread still runs.
 int EndDuringOpen(size_t place, Moment moment) {
-    alarm(120);  // an exit that hangs fails the test
-    // Runs once the end of the updates has stopped waiting, before the library's own stop: the lock is given
-    // back as main's objects go, and the update's thread that then comes back from the callback must go no
-    // further, nor the library's stop wait for it.
-    if (moment == Moment::MidFlashHoldingTheCallbacksLock) std::atexit([] { progress_mutex.unlock(); });
+    alarm(120);                                     // an exit that hangs fails the test
     const auto* const library = new LoadedLibrary;  // the loader unloads it at the exit, as for any host
     std::vector<DaxDevice> found = Found(*library);
     if (found.size() != kLeftBehindDevices) return 2;
     ProgressTexts().reserve(0);
+    // Runs once the end of the updates has stopped waiting, before the texts are destroyed and before the
+    // library's own stop: the lock is given back as main's objects go, and the update's thread that then
+    // comes back from the callback must go no further, nor the library's stop wait for it.
+    if (moment == Moment::MidFlashHoldingTheCallbacksLock) {
+        std::atexit([] {
+            // Until the callback that waited has noted its text, before the texts are destroyed.
+            const int calls = progress_calls_ended;
+            progress_mutex.unlock();
+            while (progress_calls_ended == calls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            progress_mutex.lock();
+        });
+    }
     library->CALL(vyrdaxSetReflashCallback, NoteProgress);
     std::thread([library, record = found[place]]() mutable {
         DaxHandle handle = 0;
