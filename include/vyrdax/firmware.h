@@ -100,14 +100,21 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * of descriptors: it fails with the device left in its bootloader, and the next open, with the descriptors
  * back, finds it there, brings it back and updates it. A close or a free during an update waits for the
  * flashing to end, except from a callback of an update, and fails every update of the handle that has not
- * yet entered the bootloader (handle.h).
+ * yet entered the bootloader (handle.h). A close or a free of another handle on the device, while an update
+ * of this process has it out of its application, asks the device nothing and does not wait for it.
+ *
+ * Once the process has begun to end (vyrdax.h, Loading), no callback of any update is called: an update that
+ * flashes goes on to its end without them, and one that has not asked for the bootloader fails at once,
+ * whatever its callback does. A callback that has not returned a second after the end began is not waited
+ * for.
  *
  * One update runs at a time on the machine. Updates of other devices, in this process or another, take
  * turns in the order in which they were asked for: forced ones, those within an open and variant switches
  * alike; an open asks for its update when, after its search and connect, it finds the firmware behind. An
  * update that meets another never fails for that: it waits for its turn, and no update asked for later goes
  * before it. While it waits, its progress callback is given "Waiting for another update to end..." with
- * the busy percentage, -1, in one call (without a callback the library's display shows it), its handle's
+ * the busy percentage, -1, in one call for the whole wait, also when the update waits in the line and then at
+ * the flashers' hold (without a callback the library's display shows it), its handle's
  * other calls behave as during an update, and a close or a free of its handle ends the wait at once with
  * error 107. It gives up with 107 only when the update at the head
  * of the line holds the machine for longer than 30 minutes; each that comes to the head is allowed that anew,

@@ -45,11 +45,16 @@
  *           by exit() or a return from main, does what a close of every handle would do at that moment,
  *           also for an open that is still under way on another thread: an update that has not yet asked
  *           its device into the bootloader fails, also one that waits for its turn, and one that has asked
- *           flashes to its end before the process ends, which can take minutes (firmware.h). The wait comes
- *           before the destructors of the host's objects that were made before the process's first update,
- *           while the host's other threads still run; an exit from an update's own callback waits only for
- *           the other threads' updates. A process that is killed, or ends by _exit() or quick_exit(), waits
- *           for nothing, and may leave its device in the bootloader or behind its bundle (firmware.h).
+ *           flashes to its end before the process ends, which can take minutes (firmware.h). From then on
+ *           the library calls no callback of any update. The wait comes before the destructors of the host's
+ *           objects that were made before the last callback of an update returned, also of a static that a
+ *           callback made, while the host's other threads still run; an exit from an update's own callback
+ *           waits only for the other threads' updates. It does not wait on the host's code: a thread that is
+ *           inside a callback of an update, as one is that waits for a lock that the exiting thread holds, is
+ *           not waited for if its update has not asked for the bootloader, and is given a second to return
+ *           if it has; after that the process ends without it, and leaves the device as a kill would. A
+ *           process that is killed, or ends by _exit() or quick_exit(), waits for nothing, and may leave its
+ *           device in the bootloader or behind its bundle (firmware.h); the next open brings it back.
  */
 #ifndef VYRDAX_VYRDAX_H
 #define VYRDAX_VYRDAX_H

@@ -168,7 +168,10 @@ bool cvyrDravik::RequestEnterBootloader(uint32_t channel) {
 
 void cvyrDravik::ClosePortPrepare() {
     if (IsDisconnected()) return;
-    const DeviceType type{GetDaxDevice().deviceType};
+    const DaxDevice device = GetDaxDevice();
+    // An update of another handle has the device in a bootloader, which would not answer the farewell.
+    if (OutOfApplication::Holds(device.deviceType, device.serialNumber)) return;
+    const DeviceType type{device.deviceType};
     if (std::find(std::begin(kShutDownByFrame), std::end(kShutDownByFrame), type) ==
         std::end(kShutDownByFrame)) {
         SetupNetworkEnables(NetworkEnableMode::HostLeaving);

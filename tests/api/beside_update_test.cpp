@@ -173,6 +173,31 @@ TEST_P(BesideAnUpdate, AnOpenWaitsForTheUpdateToEnd) {
     EXPECT_EQ(vyrdaxEnableNetworkCom(first, 1), close ? 0 : 1);
 }
 
+// A free of another handle on the device, from a progress callback of the update that has it in its
+// bootloader, asks it for no farewell, which a bootloader would not answer: it returns without waiting the
+// second that a farewell's answer is given, and the update succeeds.
+TEST_F(UpdateTest, AFreeBesideAFlashFromItsCallbackAsksTheBootloaderNothing) {
+    sim::Device& device = simulation.Add({.model = "ZebVenn2"});
+    const DaxHandle first = OpenWithoutUpdate(device);
+    static DaxHandle second = 0;
+    second = TryOpen(device, DAX_OPEN_NO_FIRMWARE_UPDATE);
+    ASSERT_NE(second, 0u);
+    static std::optional<std::chrono::steady_clock::duration> took;
+    took.reset();
+    // Once the image is being sent, which the bootloader receives.
+    vyrdaxSetReflashCallback([](const DaxChar16*, int32_t percent) {
+        if (took || percent <= 0) return;
+        const auto started = std::chrono::steady_clock::now();
+        vyrdaxFreeObject(second);
+        took = std::chrono::steady_clock::now() - started;
+    });
+    EXPECT_EQ(vyrdaxForceFirmwareUpdate(first), 1);
+    ASSERT_TRUE(took);
+    EXPECT_LT(*took, 1s);
+    EXPECT_FALSE(FindDaxObject(second));
+    EXPECT_TRUE(Echoes(first));
+}
+
 TEST_F(UpdateTest, AHandleOpenBeforeItReportsTheRestartThatItsUpdateLeftWithoutTraffic) {
     WriteOptionValue("DisconnectTimeout", "600");
     const DaxHandle first = OpenWithoutUpdate(simulation[0]);
@@ -201,6 +226,11 @@ public:
             const std::lock_guard lock(mutex_);
             return std::ranges::count(texts_, std::pair(index, std::string(kWaitText))) != 0;
         });
+    }
+    // How often the update of this index was told the text.
+    size_t Told(int index, const std::string& text) const {
+        const std::lock_guard lock(mutex_);
+        return std::ranges::count(texts_, std::pair(index, text));
     }
     // The indices in the order in which their updates first reported anything but a wait.
     std::vector<int> RunOrder() const {
@@ -349,6 +379,33 @@ TEST_F(Turns, AnUpdateWhoseTurnHasComeWaitsAtTheFlasherLock) {
     EXPECT_EQ(texts.RunOrder(), std::vector<int>{});
     outside.Unlock();
     EXPECT_EQ(update.get(), 1);
+    EXPECT_EQ(texts.RunOrder(), std::vector<int>{1});
+    vyrdaxFreeObject(handle);
+}
+
+// An update that waits in the line and then, its turn come, at the flashers' hold is told that it waits once.
+TEST_F(Turns, AnUpdateThatWaitsInTheLineAndThenAtTheFlasherLockIsToldSoOnce) {
+    const DaxHandle handle = OpenWithoutUpdate(AddOutOfDate("Talmo3"));
+    UpdateLinePlace ahead;
+    ASSERT_EQ(ahead.AwaitTurn({}), UpdateLinePlace::Result::Turn);
+    FlasherFinderMutex_Flasher outside;  // an update that the line does not know of
+    ASSERT_TRUE(outside.Lock());
+    const ThreadProgress texts;
+    SleepWatch::Get().Start(nullptr);
+    auto update = std::async(std::launch::async, [&] {
+        SleepWatch::Get().WatchThisThread();
+        ThreadProgress::SetIndex(1);
+        return vyrdaxForceFirmwareUpdate(handle);
+    });
+    ASSERT_TRUE(texts.AwaitWaiting(1));
+    // The line looks every 50 ms, and the flashers' hold is tried every 100 ms, after the first try.
+    EXPECT_LT(SleepWatch::Get().Longest(), 100ms);
+    ahead.Leave();
+    EXPECT_TRUE(Eventually([] { return SleepWatch::Get().Longest() >= 100ms; }));
+    outside.Unlock();
+    EXPECT_EQ(update.get(), 1);
+    SleepWatch::Get().Stop();
+    EXPECT_EQ(texts.Told(1, std::string(kWaitText)), 1u);
     EXPECT_EQ(texts.RunOrder(), std::vector<int>{1});
     vyrdaxFreeObject(handle);
 }

@@ -1,5 +1,7 @@
 // When the library updates a device and what the host can ask of it, with the Zeb series and the Talmo3
 // family as the devices.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -11,6 +13,7 @@
 #include "bootloaders/transfer/transfer_protocol.h"
 #include "catalogue/device_records.h"
 #include "driver/update/bootloader_services.h"
+#include "driver/update/update_turns.h"
 #include "firmware/images/wil_versions.h"
 #include "platform/options/options.h"
 #include "platform/text/encoding.h"
@@ -628,6 +631,86 @@ TEST_F(HostExit, AHostMayReturnFromMainWhileAThreadUpdates) {
         };
         EXPECT_EXIT(exit_during_update(), testing::ExitedWithCode(0), "");
     }
+}
+
+// A host's main exits while it holds a lock that the progress callback of a thread's update waits for, as a
+// GUI's worker does that hands its progress to the main loop: while the update only waits in the line, and
+// while it flashes. The process ends all the same: at once beside the update that waits, which touches
+// nothing, and beside the one that flashes once the grace that the headers give its callback has passed.
+TEST_F(HostExit, AnExitEndsThoughACallbackWaitsForTheHostsLock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool in_the_line : {true, false}) {
+        SCOPED_TRACE(in_the_line);
+        const auto exit_holding_the_lock = [this, in_the_line] {
+            alarm(120);  // an exit that hangs fails the test
+            static std::mutex host_lock;
+            static std::atomic<bool> blocked = false;
+            static std::atomic<bool> waits_in_the_line = in_the_line;
+            static std::chrono::steady_clock::time_point exit_begun;
+            // Made before the open, the library's first update, so it runs after the end of the process has
+            // stopped waiting. It gives the lock back, as main's objects go: the update's thread that then
+            // comes back from the callback must go no further, and the rest of the exit must not wait for it.
+            std::atexit([] {
+                const auto waited = std::chrono::steady_clock::now() - exit_begun;
+                if (waits_in_the_line ? waited >= kCallbackGrace : waited < kCallbackGrace) std::_Exit(3);
+                if (waited > 20 * kCallbackGrace) std::_Exit(4);
+                std::filesystem::remove_all(Root());
+                host_lock.unlock();
+            });
+            const DaxHandle handle = Open();
+            static auto* const ahead = new UpdateLinePlace;
+            if (in_the_line && ahead->AwaitTurn({}) != UpdateLinePlace::Result::Turn) std::_Exit(2);
+            vyrdaxSetReflashCallback([](const DaxChar16*, int32_t percent) {
+                if (!waits_in_the_line && percent <= 0) return;
+                blocked = true;
+                const std::lock_guard lock(host_lock);
+            });
+            host_lock.lock();
+            std::thread([handle] { vyrdaxForceFirmwareUpdate(handle); }).detach();
+            if (!Eventually([] { return blocked.load(); })) std::_Exit(5);
+            exit_begun = std::chrono::steady_clock::now();
+            std::exit(0);
+        };
+        EXPECT_EXIT(exit_holding_the_lock(), testing::ExitedWithCode(0), "");
+    }
+}
+
+// The progress callback keeps what it is told in a function-local static that it made at its first call, as
+// hosts write, and main exits while the device flashes. The exit destroys the static, but no callback comes
+// after the exit has begun, and the flashing ends before the exit goes on.
+TEST_F(HostExit, NoCallbackComesAfterTheExitHasBegun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto exit_while_flashing = [this] {
+        alarm(120);
+        static std::atomic<bool> destroyed = false;
+        static std::atomic<bool> flashing = false;
+        const DaxHandle handle = Open();
+        vyrdaxSetReflashCallback([](const DaxChar16* text, int32_t percent) {
+            // Runs after the static below is destroyed: it waits there for the flashing to end, which the end
+            // of the process waits for first, so that a callback of an update that still flashes would meet
+            // the destroyed static.
+            static const bool watched = std::atexit([] {
+                                            const bool ended = Eventually([] {
+                                                const auto counts = FlasherFinderMutex_Flasher().GetCounts();
+                                                return counts && counts->flashers == 0;
+                                            });
+                                            if (!ended) std::_Exit(3);
+                                            std::filesystem::remove_all(Root());
+                                        }) == 0;
+            struct Told {
+                std::vector<std::u16string> texts;
+                ~Told() { destroyed = true; }
+            };
+            static Told told;
+            if (destroyed || !watched) std::_Exit(4);
+            told.texts.emplace_back(reinterpret_cast<const char16_t*>(text));
+            if (percent > 0) flashing = true;
+        });
+        std::thread([handle] { vyrdaxForceFirmwareUpdate(handle); }).detach();
+        if (!Eventually([] { return flashing.load(); })) std::_Exit(5);
+        std::exit(0);
+    };
+    EXPECT_EXIT(exit_while_flashing(), testing::ExitedWithCode(0), "");
 }
 
 // A host with no descriptors free, or fewer than a look at the machine's holds takes: its forced update fails

@@ -1,6 +1,6 @@
 // Host processes that update devices at once take turns on the machine, and one that ends during an update
 // does what a close does. These run under the simulations that their own test entries set up
-// (tests/e2e/CMakeLists.txt): eight Talmo3 devices behind the bundle for the turns, three for the ends.
+// (tests/e2e/CMakeLists.txt): eight Talmo3 devices behind the bundle for the turns, five for the ends.
 #include <gmock/gmock.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +17,16 @@
 #include <vector>
 
 #include "tests/e2e/loaded_library.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Set by a host that exits with a thread left inside its own code: the leak checker's look at the threads at
+// the exit cannot read that one's thread-local blocks, and the process is not a leak test.
+constinit std::atomic<bool> skip_leak_check = false;
+extern "C" __attribute__((visibility("default"))) int
+__lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
+    return skip_leak_check ? 1 : 0;
+}
+#endif
 
 namespace vyrdax::test {
 namespace {
@@ -134,10 +144,11 @@ TEST(Turns, ForcedUpdatesFromTwoProcessesAtOnceBothSucceed) {
 }
 
 // When the host's main returns while another thread's open updates the device: a second or three into the
-// library's wait for the device to start its bootloader, which it has been asked to enter, or mid-flash.
-enum class Moment { OneSecondIn, ThreeSecondsIn, MidFlash };
+// library's wait for the device to start its bootloader, which it has been asked to enter, or mid-flash; and
+// mid-flash while main holds the lock that the progress callback takes, which the callback then waits for.
+enum class Moment { OneSecondIn, ThreeSecondsIn, MidFlash, MidFlashHoldingTheCallbacksLock };
 
-constexpr size_t kEndingDevices = 3;
+constexpr size_t kEndingDevices = 4;
 constexpr size_t kLeftBehindDevices = kEndingDevices + 1;  // the last for a host short of descriptors
 
 std::atomic<bool> flashing = false;
@@ -150,10 +161,15 @@ std::vector<std::u16string>& ProgressTexts() {
     return texts;
 }
 
+std::atomic<int> progress_calls = 0;
+std::atomic<int> progress_calls_ended = 0;
+
 void NoteProgress(const DaxChar16* text, int32_t percent) {
+    ++progress_calls;
     const std::lock_guard lock(progress_mutex);
     ProgressTexts().emplace_back(reinterpret_cast<const char16_t*>(text));
     if (percent > 0) flashing = true;
+    ++progress_calls_ended;
 }
 
 // Whether a search finds nothing, as every search does while an update flashes.
@@ -167,10 +183,23 @@ bool SearchFindsNothing(const LoadedLibrary& library) {
 // as its main returns, at the moment given: the exit's handlers and the unload of a library that the host
 // never unloaded run while the open's thread still runs.
 int EndDuringOpen(size_t place, Moment moment) {
+    alarm(120);                                     // an exit that hangs fails the test
     const auto* const library = new LoadedLibrary;  // the loader unloads it at the exit, as for any host
     std::vector<DaxDevice> found = Found(*library);
     if (found.size() != kLeftBehindDevices) return 2;
     ProgressTexts().reserve(0);
+    // Runs once the end of the updates has stopped waiting, before the texts are destroyed and before the
+    // library's own stop: the lock is given back as main's objects go, and the update's thread that then
+    // comes back from the callback must go no further, nor the library's stop wait for it.
+    if (moment == Moment::MidFlashHoldingTheCallbacksLock) {
+        std::atexit([] {
+            // Until the callback that waited has noted its text, before the texts are destroyed.
+            const int calls = progress_calls_ended;
+            progress_mutex.unlock();
+            while (progress_calls_ended == calls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            progress_mutex.lock();
+        });
+    }
     library->CALL(vyrdaxSetReflashCallback, NoteProgress);
     std::thread([library, record = found[place]]() mutable {
         DaxHandle handle = 0;
@@ -182,8 +211,17 @@ int EndDuringOpen(size_t place, Moment moment) {
     const auto until = [](auto condition) {
         while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    if (moment == Moment::MidFlash) {
+    if (moment == Moment::MidFlash || moment == Moment::MidFlashHoldingTheCallbacksLock) {
         until([] { return flashing.load(); });
+        // Held through the exit, as by a main loop that its host has left, once the next call waits for it.
+        if (moment == Moment::MidFlashHoldingTheCallbacksLock) {
+#if defined(__SANITIZE_ADDRESS__)
+            skip_leak_check = true;
+#endif
+            progress_mutex.lock();
+            const int calls = progress_calls;
+            until([&] { return progress_calls != calls; });
+        }
     } else {
         until([&] { return SearchFindsNothing(*library); });
         std::this_thread::sleep_for(moment == Moment::OneSecondIn ? std::chrono::seconds(1)
@@ -212,7 +250,7 @@ class EndOfProcess : public testing::TestWithParam<Moment> {};
 
 TEST_P(EndOfProcess, DuringTheUpdateOfAnOpenLeavesTheDeviceCurrentAndInItsApplication) {
     if (!UnderTheirSimulation(kLeftBehindDevices))
-        GTEST_SKIP() << "needs vyrdax-sim --outdated with four Talmo3 devices";
+        GTEST_SKIP() << "needs vyrdax-sim --outdated with five Talmo3 devices";
     const auto place = static_cast<size_t>(GetParam());
     const uint32_t serial_number = SerialNumberAt(place);
     ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, GetParam()); }}), testing::ElementsAre(0));
@@ -231,6 +269,26 @@ TEST_P(EndOfProcess, DuringTheUpdateOfAnOpenLeavesTheDeviceCurrentAndInItsApplic
 
 INSTANTIATE_TEST_SUITE_P(Moments, EndOfProcess,
                          testing::Values(Moment::OneSecondIn, Moment::ThreeSecondsIn, Moment::MidFlash));
+
+// The exit does not wait for a callback that waits for the host: the process ends after the callback's grace,
+// and leaves the device as a kill would, mid-flash, where the next open brings it back and updates it.
+TEST(HeldCallbackEndOfProcess, LeavesTheDeviceForTheNextOpen) {
+    if (!UnderTheirSimulation(kLeftBehindDevices))
+        GTEST_SKIP() << "needs vyrdax-sim --outdated with five Talmo3 devices";
+    constexpr Moment kMoment = Moment::MidFlashHoldingTheCallbacksLock;
+    const auto place = static_cast<size_t>(kMoment);
+    const uint32_t serial_number = SerialNumberAt(place);
+    ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, kMoment); }}), testing::ElementsAre(0));
+
+    const LoadedLibrary library;
+    auto device = FoundAgain(library, serial_number);
+    ASSERT_TRUE(device);
+    DaxHandle handle = 0;
+    ASSERT_EQ(library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, 0, nullptr), 1);
+    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
+    EXPECT_TRUE(Echoes(library, handle));
+    library.CALL(vyrdaxFreeObject, handle);
+}
 
 // All but `spare` of the process's descriptors, for as long as it lives.
 class TakenDescriptors {
@@ -296,7 +354,7 @@ TEST(DescriptorsShort, AnUpdateThatCannotBringTheDeviceBackLeavesItForTheNextOpe
     GTEST_SKIP() << "the sanitizer's checks need descriptors";
 #endif
     if (!UnderTheirSimulation(kLeftBehindDevices))
-        GTEST_SKIP() << "needs vyrdax-sim --outdated with four Talmo3 devices";
+        GTEST_SKIP() << "needs vyrdax-sim --outdated with five Talmo3 devices";
     const uint32_t serial_number = SerialNumberAt(kEndingDevices);
     const std::vector<int> statuses = InProcesses({[] { return UpdateShortOfDescriptors(kEndingDevices); }});
     // Status 1 would be an update that succeeded before any failed with its device in its bootloader: the

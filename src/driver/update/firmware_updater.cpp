@@ -80,11 +80,11 @@ std::optional<UpdateTurn> FirmwareUpdater::TakeTurn() {
 
 bool FirmwareUpdater::ForceFirmwareUpdate(bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                                           FlashStatusCallback status) {
-    const auto turn = TakeTurn();
+    auto turn = TakeTurn();
     return turn && RunUpdate(*turn, force, std::move(chips), images, status);
 }
 
-bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips,
+bool FirmwareUpdater::RunUpdate(UpdateTurn& turn, bool force, ChipUpdateMap chips,
                                 const ChipImagePaths& images, FlashStatusCallback status) {
     const auto lock = driver_.LockConnection();
     // Also a close that came while this waited for an open or a close on another thread.
@@ -99,18 +99,22 @@ bool FirmwareUpdater::RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMa
     return false;
 }
 
-UpdateLinePlace::Watch FirmwareUpdater::WatchOf(const UpdateTurn& turn) {
+UpdateLinePlace::Watch FirmwareUpdater::WatchOf(UpdateTurn& turn) {
     return {.ended = [turn = &turn] { return turn->ClosedByHost(); },
-            .waiting = [this, turn = &turn] { UpdateRun(driver_, progress_, turn).AnnounceWait(); }};
+            .waiting =
+                [this, turn = &turn] {
+                    // Once, also when the update waits in the line and then at the flashers' hold.
+                    if (turn->FirstWaitReport()) UpdateRun(driver_, progress_, turn).AnnounceWait();
+                }};
 }
 
-bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn) {
+bool FirmwareUpdater::AwaitMachineTurn(UpdateLinePlace& place, UpdateTurn& turn) {
     const auto waited = place.AwaitTurn(WatchOf(turn));
     return waited == UpdateLinePlace::Result::Turn || waited == UpdateLinePlace::Result::Unordered ||
            driver_.Fail(Error::BootloaderFailure);
 }
 
-bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force,
+bool FirmwareUpdater::UpdateConnected(UpdateTurn& turn, UpdateLinePlace& place, bool force,
                                       ChipUpdateMap chips, const ChipImagePaths& images,
                                       FlashStatusCallback status) {
     if (chips.empty()) chips = CheckChips(/*refresh=*/false);
@@ -141,10 +145,13 @@ bool FirmwareUpdater::UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& p
     return true;
 }
 
-bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
+bool FirmwareUpdater::FlashAndReconnect(UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
                                         const ChipUpdateMap& chips, const ChipImagePaths& images,
                                         FlashStatusCallback status) {
     UpdateRun run(driver_, progress_, &turn);
+    // Until the device runs its firmware again, a close of another handle on it asks it nothing.
+    const DaxDevice device = driver_.GetDaxDevice();
+    const OutOfApplication out_of_application(device.deviceType, device.serialNumber);
     std::optional<Error> error = run.Flash(flashing, chips, images, status);
     if (!error) error = run.Reconnect();
     return !error || driver_.Fail(*error);
@@ -152,15 +159,15 @@ bool FirmwareUpdater::FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMut
 
 bool FirmwareUpdater::Recover() {
     // Once the process ends, the device stays in its bootloader, where the next open finds and recovers it.
-    const auto under_way = UpdateUnderWay::Begin();
-    if (!under_way) return false;
+    auto under_way = UpdateUnderWay::Begin();
+    if (!under_way || !under_way->Commit()) return false;
     const auto lock = driver_.LockConnection();
     const std::optional<Error> error = UpdateRun(driver_, progress_, /*turn=*/nullptr).Recover();
     return !error;
 }
 
 VariantResult FirmwareUpdater::SetFirmwareVariant(uint32_t variant) {
-    const auto turn = TakeTurn();
+    auto turn = TakeTurn();
     if (!turn) return VariantResult::Failed;
     const auto lock = driver_.LockConnection();
     const auto port = driver_.GetDevicePort();
@@ -176,7 +183,7 @@ VariantResult FirmwareUpdater::SetFirmwareVariant(uint32_t variant) {
 }
 
 VariantResult FirmwareUpdater::SetWBMSVersion(uint32_t wil_release) {
-    const auto turn = TakeTurn();
+    auto turn = TakeTurn();
     if (!turn) return VariantResult::Failed;
     const auto lock = driver_.LockConnection();
     const auto port = driver_.GetDevicePort();
@@ -191,7 +198,7 @@ VariantResult FirmwareUpdater::SetWBMSVersion(uint32_t wil_release) {
     return SwitchVariant(*turn, *port, wil_release, chip::kBmsMchip);
 }
 
-VariantResult FirmwareUpdater::SwitchVariant(const UpdateTurn& turn, DevicePort& port, uint32_t variant,
+VariantResult FirmwareUpdater::SwitchVariant(UpdateTurn& turn, DevicePort& port, uint32_t variant,
                                              ChipId chip_id) {
     const uint32_t running = port.GetFirmwareVariant();
     port.SetFirmwareVariant(variant);

@@ -81,20 +81,19 @@ private:
     ChipUpdateMap CheckChips(bool refresh);
     // The turn of an update, or nothing with the refusal queued.
     std::optional<UpdateTurn> TakeTurn();
-    bool RunUpdate(const UpdateTurn& turn, bool force, ChipUpdateMap chips, const ChipImagePaths& images,
+    bool RunUpdate(UpdateTurn& turn, bool force, ChipUpdateMap chips, const ChipImagePaths& images,
                    FlashStatusCallback status);
     // Waits for the update's turn in the machine's line, unless the place has it already. While it waits the
     // handle is as busy as in an update, and a close or a free of the host's ends the wait.
-    bool AwaitMachineTurn(UpdateLinePlace& place, const UpdateTurn& turn);
+    bool AwaitMachineTurn(UpdateLinePlace& place, UpdateTurn& turn);
     // What a wait for the machine asks and reports.
-    UpdateLinePlace::Watch WatchOf(const UpdateTurn& turn);
+    UpdateLinePlace::Watch WatchOf(UpdateTurn& turn);
     // RunUpdate once the driver is connected.
-    bool UpdateConnected(const UpdateTurn& turn, UpdateLinePlace& place, bool force, ChipUpdateMap chips,
+    bool UpdateConnected(UpdateTurn& turn, UpdateLinePlace& place, bool force, ChipUpdateMap chips,
                          const ChipImagePaths& images, FlashStatusCallback status);
-    bool FlashAndReconnect(const UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing,
-                           const ChipUpdateMap& chips, const ChipImagePaths& images,
-                           FlashStatusCallback status);
-    VariantResult SwitchVariant(const UpdateTurn& turn, DevicePort& port, uint32_t variant, ChipId chip_id);
+    bool FlashAndReconnect(UpdateTurn& turn, FlasherFinderMutex_Flasher& flashing, const ChipUpdateMap& chips,
+                           const ChipImagePaths& images, FlashStatusCallback status);
+    VariantResult SwitchVariant(UpdateTurn& turn, DevicePort& port, uint32_t variant, ChipId chip_id);
 
     cvyrDravik& driver_;
     std::atomic<DaxReflashCallback> progress_ = nullptr;

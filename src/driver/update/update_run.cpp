@@ -16,7 +16,7 @@ constexpr uint16_t kUnlimitedEraseFeature = 0;
 
 }  // namespace
 
-UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const UpdateTurn* turn)
+UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, UpdateTurn* turn)
     : driver_(driver),
       port_(driver.GetDevicePort()),
       exception_sink_(driver),
@@ -28,8 +28,8 @@ UpdateRun::UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const Upda
 std::optional<Error> UpdateRun::Flash(FlasherFinderMutex_Flasher& flashing, const ChipUpdateMap& chips,
                                       const ChipImagePaths& images, FlashStatusCallback status) {
     return WithBootloader(images, [&](IDravik3GApplicationBootloader& bootloader) -> std::optional<Error> {
-        // The last moment at which a close can spare the device its update.
-        if (ClosedByHost()) return Error::BootloaderFailure;
+        // The last moment at which a close, or the end of the process, can spare the device its update.
+        if (!turn_->Commit()) return Error::BootloaderFailure;
         if (bootloader.EnterBootloader()) SleepFor(kBootloaderStartTime);
         Announce("Entering bootloader...");
         // A search of this thread's, which the lock lets pass.

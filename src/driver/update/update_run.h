@@ -20,10 +20,11 @@ class UpdateRun {
 public:
     // Without `progress`, the library's own display is used. A recovery, which runs within a connect, has no
     // turn.
-    UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, const UpdateTurn* turn);
+    UpdateRun(cvyrDravik& driver, DaxReflashCallback progress, UpdateTurn* turn);
 
     // Closes the driver, unless no bootloader can be made. Fails before it enters the bootloader when the
-    // host has asked for a close. The caller holds `flashing` from before and until after the reconnect.
+    // host has asked for a close or the process has begun to end. Only with a turn. The caller holds
+    // `flashing` from before and until after the reconnect.
     std::optional<Error> Flash(FlasherFinderMutex_Flasher& flashing, const ChipUpdateMap& chips,
                                const ChipImagePaths& images, FlashStatusCallback status);
     // Waits for the device to start its new firmware, and connects to it unless the host has asked for a
@@ -52,7 +53,7 @@ private:
     CDravik3GBootloaderExceptionHandlerHelper exception_sink_;
     const std::unique_ptr<CallbackUpdateDialog> callback_dialog_;
     const UpdateDialog dialog_;
-    const UpdateTurn* const turn_;
+    UpdateTurn* const turn_;
 };
 
 }  // namespace vyrdax

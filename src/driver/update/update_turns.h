@@ -3,9 +3,11 @@
 // bootloader, also one that still waits for its turn; an update that has entered one flashes to its end but
 // does not connect again. A close from a callback of an update that finds another thread's update holding
 // the connection is handed to that update, which closes the device as it ends. The end of the process
-// counts as a close of every driver, and waits for the flashing to end.
+// counts as a close of every driver, calls no host callback of an update from then on, and waits for the
+// flashing to end, but not for a thread that the host's code keeps inside a callback.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -18,11 +20,21 @@ namespace vyrdax {
 
 class UpdateTurns;
 
+namespace update_turns_detail {
+// EndUpdatesOfTheProcess, and the exit's own end with its grace.
+void End(bool at_exit);
+}  // namespace update_turns_detail
+
 // An update or a recovery of the process, which the end of the process waits for. Nothing, at once, once the
 // process has begun to end (EndUpdatesOfTheProcess).
 class UpdateUnderWay {
 public:
     static std::optional<UpdateUnderWay> Begin();
+
+    // Called before the update asks its device into a bootloader: false, and the update must touch the device
+    // no more, once the process has begun to end. From then on the end gives the update's thread a grace,
+    // when it finds it inside a host callback, before it ends the process without it.
+    bool Commit();
 
     UpdateUnderWay(const UpdateUnderWay&) = delete;
     UpdateUnderWay& operator=(const UpdateUnderWay&) = delete;
@@ -33,16 +45,25 @@ public:
 private:
     UpdateUnderWay() = default;
     bool counted_ = true;
+    bool committed_ = false;
 };
 
 // What a close of every handle does at this moment, for every update of the process: each one that has not
 // yet entered a bootloader fails, also one that waits for its turn, and each one that has flashes to its end
-// and does not connect again. Returns once they have all ended, except those of the calling thread, which
-// cannot end while it waits (as when a progress callback ends the process); from then on every update and
-// recovery is refused. The exit of the process calls it before any object with a destructor that was made
-// after the first update is destroyed: at that point the host's other threads still run, and the objects
-// made before it are all still there. The library's stop calls it too.
+// and does not connect again. From now on no host callback of an update is called, and every update and
+// recovery is refused. Returns once they have all ended, except those of the calling thread, which cannot end
+// while it waits (as when a progress callback ends the process).
+//
+// At the exit of the process it does not wait for a thread that is inside a host callback of an update: not
+// at all for one whose update has not committed itself to a bootloader, since it touches nothing more, and
+// for one that has, no longer than kCallbackGrace. A thread that comes back from the host's code after the
+// exit stopped waiting goes no further: the process ends around it as a kill would, and the device is left
+// for the next open. The exit calls it first of all its handlers, before the destructors of the host's
+// objects, also of those made inside a callback; the host's other threads still run then. At the library's
+// stop, which must not unmap the code that such a thread returns to, it waits for every update.
 void EndUpdatesOfTheProcess();
+// What the exit of the process allows a flashing update's thread to come back from the host's code.
+inline constexpr std::chrono::milliseconds kCallbackGrace{1000};
 // Lets updates begin again after EndUpdatesOfTheProcess, for a library that starts anew in the same process.
 void AllowUpdatesOfTheProcess();
 
@@ -58,6 +79,13 @@ public:
     // Whether the host has asked for a close since the update was asked for. Before the bootloader is entered
     // the update then fails; after that, it flashes to its end and leaves the device closed.
     bool ClosedByHost() const;
+    // Called just before the update asks its device into a bootloader: false when the update must fail
+    // instead, touching nothing, for a close of the host's or the end of the process
+    // (UpdateUnderWay::Commit).
+    bool Commit();
+    // True the first time only: the host is told once that the update waits, in the line or at the flashers'
+    // hold.
+    bool FirstWaitReport() { return !std::exchange(wait_reported_, true); }
 
 private:
     friend class UpdateTurns;
@@ -67,6 +95,30 @@ private:
     UpdateTurns* turns_;
     uint32_t closes_when_asked_;
     UpdateUnderWay under_way_;
+    bool wait_reported_ = false;
+};
+
+// Marks the device of this type and serial number as out of its application for an update of this process,
+// for as long as the object lives.
+class OutOfApplication {
+public:
+    OutOfApplication(uint32_t device_type, uint32_t serial_number);
+    ~OutOfApplication();
+    OutOfApplication(const OutOfApplication&) = delete;
+    OutOfApplication& operator=(const OutOfApplication&) = delete;
+
+    // Whether an update of this process has that device out of its application: a close of another handle on
+    // it then asks nothing of it, since a bootloader would not answer.
+    static bool Holds(uint32_t device_type, uint32_t serial_number);
+
+private:
+    const uint32_t device_type_;
+    const uint32_t serial_number_;
+    // On the process's list, which the lock of the end of the process guards: no memory of its own, which an
+    // unload would leave behind.
+    OutOfApplication* previous_ = nullptr;
+    OutOfApplication* next_ = nullptr;
+    uint32_t generation_ = 0;
 };
 
 class UpdateTurns {
@@ -99,7 +151,7 @@ public:
 
 private:
     friend class UpdateTurn;
-    friend void EndUpdatesOfTheProcess();
+    friend void update_turns_detail::End(bool at_exit);
     bool ClosedSince(uint32_t closes) const;
     void Give();
 

@@ -6,6 +6,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -37,6 +38,36 @@ extern "C" void* __dso_handle;  // NOLINT(bugprone-reserved-identifier)
 bool RunAtExit(void (*handler)()) {
     const auto call = [](void* registered) { reinterpret_cast<void (*)()>(registered)(); };
     return abi::__cxa_atexit(call, reinterpret_cast<void*>(handler), &__dso_handle) == 0;
+}
+
+namespace {
+
+// The handler that runs first, registered under a handle of its own, which nothing else uses, so that it
+// alone can be taken out again.
+constinit char first_at_exit_tag = 0;
+constinit std::atomic<void (*)()> first_at_exit = nullptr;
+// Set while this thread takes the handler out: it must not run then.
+thread_local bool t_taking_out = false;
+
+void CallFirstAtExit(void* /*unused*/) {
+    if (t_taking_out) return;
+    if (void (*const handler)() = first_at_exit.load()) handler();
+}
+
+}  // namespace
+
+bool RunFirstAtExit(void (*handler)()) {
+    ForgetFirstAtExit();
+    first_at_exit = handler;
+    return abi::__cxa_atexit(CallFirstAtExit, nullptr, &first_at_exit_tag) == 0;
+}
+
+void ForgetFirstAtExit() {
+    // Runs and frees the entries of this handle, which the flag makes do nothing; one that the exit has run
+    // already is free.
+    t_taking_out = true;
+    abi::__cxa_finalize(&first_at_exit_tag);
+    t_taking_out = false;
 }
 
 uint32_t CurrentThreadId() {

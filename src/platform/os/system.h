@@ -21,6 +21,13 @@ bool RunAroundFork(void (*prepare)(), void (*parent)(), void (*child)());
 // Has `handler` run at the exit of the process, before the destructors of the objects that were made before
 // this call, or at the unload of the library, whichever comes first. False when the system has no room.
 bool RunAtExit(void (*handler)());
+// Has `handler` run at the exit of the process before every handler and destructor that is registered so far,
+// also those of the host's objects made since RunAtExit. Each call moves it to the front again, and replaces
+// the handler of the call before; where nothing came after that one, its place is used again, so that calls
+// over and over take no more room. ForgetFirstAtExit takes it out, as the library's unload must, since the
+// unload does not. Not from two threads at once. False when the system has no room.
+bool RunFirstAtExit(void (*handler)());
+void ForgetFirstAtExit();
 // The kernel's id, which unlike a pthread_t is not handed out again at once. Never 0.
 uint32_t CurrentThreadId();
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <future>
 
+#include "firmware/display/update_callbacks.h"
 #include "tests/support/eventually.h"
 
 namespace vyrdax::test {
@@ -64,7 +65,8 @@ TEST(UpdateTurns, UpdatesTakeTurns) {
 
 // The end of the process counts as a close of every driver's updates, the running one's and the waiting
 // one's, waits for those under way on other threads (among them a recovery) but not for the calling thread's
-// own, and refuses every later one, of any driver and of a recovery, until updates are allowed again.
+// own, and refuses every later one, of any driver and of a recovery, and every host callback, until updates
+// are allowed again.
 TEST(UpdateTurns, TheEndOfTheProcessClosesEveryUpdateAndWaitsForThoseOfOtherThreads) {
     UpdateTurns turns;
     UpdateTurns other;
@@ -96,6 +98,9 @@ TEST(UpdateTurns, TheEndOfTheProcessClosesEveryUpdateAndWaitsForThoseOfOtherThre
     EXPECT_FALSE(made_later.Take());
     EXPECT_FALSE(UpdateUnderWay::Begin());
     EXPECT_TRUE(own->ClosedByHost());
+    // Nor does any update ask for a bootloader now, or call the host's callbacks.
+    EXPECT_FALSE(own->Commit());
+    EXPECT_FALSE(UpdateCallbackScope().LetThrough());
     end_running.set_value();
     running.get();
     EXPECT_TRUE(closed);
@@ -111,6 +116,7 @@ TEST(UpdateTurns, TheEndOfTheProcessClosesEveryUpdateAndWaitsForThoseOfOtherThre
     AllowUpdatesOfTheProcess();
     auto later = TakeElsewhere(turns);
     EXPECT_TRUE(later.get());
+    EXPECT_TRUE(UpdateCallbackScope().LetThrough());
 }
 
 }  // namespace
