@@ -29,9 +29,10 @@ VYRDAX_ASSERT_SIZE(DaxNodeOptions, 4);
  * 0 or below it is an empty array, and the search runs as for any other. Finding nothing is a success, and is
  * all that a search finds while a firmware update flashes anywhere on the machine (firmware.h). Any local
  * process may take the library's flashers' hold and keep it: while it does, every search finds nothing as
- * a success, as during an update, which the library cannot tell it from. A search that cannot tell what is
- * attached fails instead: it returns 0 when this process cannot look at the library's holds, as when it is
- * out of descriptors. `types` lists the VYRDAX_DEVICE_* codes that are wanted;
+ * a success, as during an update, which the library cannot tell it from; so does a search while another
+ * process holds all 1024 slots of the searches (an update's own searches for its device need none). A search
+ * that cannot tell what is attached fails instead: it returns 0 when this process cannot look at the
+ * library's holds, as when it is out of descriptors. `types` lists the VYRDAX_DEVICE_* codes that are wanted;
  * without a list, or with an empty one, all are. */
 
 /* `options` is optional. CAN nodes are found only when it is given. */

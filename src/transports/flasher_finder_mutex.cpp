@@ -52,7 +52,12 @@ void SetSearchMeetingPoint(void (*meet)()) {
 }
 
 FlasherFinderMutex::~FlasherFinderMutex() {
-    GiveBack(side_ == Side::Flasher, Held());
+    GiveBack(side_ == Side::Flasher, side_ == Side::Flasher ? Held() : Slots());
+}
+
+size_t FlasherFinderMutex::Slots() const {
+    return static_cast<size_t>(
+        std::ranges::count_if(finder_holds_, [](const auto& hold) { return hold != nullptr; }));
 }
 
 std::optional<FlasherFinderMutex::Counts> FlasherFinderMutex::GetCounts() {
@@ -71,11 +76,18 @@ FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
         ++t_flashers;
         return Entry::Entered;
     }
-    // There is one flasher at most: when this thread holds one, that is the one. A flasher that this thread's
-    // finder did not keep out came after it, and waits for it to end: a search within an open passes it.
-    const bool passes = t_finders != 0 || (own_flasher_passes && t_flashers != 0);
-    auto hold = os::NamedObject::Create(kFinderHolds);
-    if (!hold) return Entry::Unavailable;
+    // There is one flasher at most: when this thread holds one, that is the one, and it keeps every other
+    // search out. So an update's own searches take no slot, which another process could have taken all of.
+    if (own_flasher_passes && t_flashers != 0) {
+        finder_holds_.push_back(nullptr);
+        return Entry::Entered;
+    }
+    // A flasher that this thread's finder did not keep out came after it, and waits for it to end: a search
+    // within an open passes it. A search that can take no slot finds nothing, as beside a flasher.
+    const bool passes = t_finders != 0;
+    Presence instead = Presence::Unknown;
+    auto hold = os::NamedObject::Create(kFinderHolds, {}, {}, &instead);
+    if (!hold) return instead == Presence::Held ? Entry::Refused : Entry::Unavailable;
     if (const auto meet = search_meeting_point.load()) meet();
     if (!passes) {
         const Presence flasher = os::NamedHold::Look(kFlasherHold);
@@ -89,10 +101,11 @@ FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
 
 bool FlasherFinderMutex::Unlock() {
     if (Held() == 0) return false;
-    GiveBack(side_ == Side::Flasher, 1);
     if (side_ == Side::Flasher) {
+        GiveBack(true, 1);
         flasher_hold_.reset();
     } else {
+        GiveBack(false, finder_holds_.back() ? 1 : 0);
         finder_holds_.pop_back();
     }
     return true;
@@ -103,7 +116,7 @@ FlasherFinderMutex::Entry FlasherFinderMutex_Finder::StillClear() {
     if (flasher == Presence::Unknown) return Entry::Unavailable;
     // As in Enter: there is one flasher at most, and when this thread holds one, that is the one; and a
     // flasher that came after a search of this thread besides this one (an open's) waits for that search.
-    const bool passes = t_flashers != 0 || t_finders > Held();
+    const bool passes = t_flashers != 0 || t_finders > Slots();
     return flasher == Presence::Held && !passes ? Entry::Refused : Entry::Entered;
 }
 

@@ -50,11 +50,13 @@ protected:
     Entry Enter(bool own_flasher_passes);
     // The counts that this object has added.
     size_t Held() const { return finder_holds_.size() + (flasher_hold_ ? 1 : 0); }
+    // The finders' slots among them: an update's own searches take none.
+    size_t Slots() const;
 
 private:
     const Side side_;
-    // One for each count that this object has added: a search's are holders of one name, and a flasher's
-    // is a name that one holder has at a time.
+    // One for each count that this object has added: a search's are holders of one name (none for a search
+    // under its own thread's flasher), and a flasher's is a name that one holder has at a time.
     std::vector<std::unique_ptr<os::NamedObject>> finder_holds_;
     std::unique_ptr<os::NamedHold> flasher_hold_;
 };

@@ -1,6 +1,8 @@
-// The shared block holds two counters: the number that the next place gets, and one below which no place
-// lives any more. A place's hold is made under the block's mutex together with its number, so a number
-// between the counters whose name has no holder has left for good. The numbers count on past their
+// The shared block holds two counters, the number that the next place gets and one below which no place
+// lives any more, and a mark for each number that a joiner passed over. A place's hold is made under the
+// block's mutex together with its number, so a number between the counters whose name has no holder has
+// left for good, and one that a joiner found held by another process is no place at all: each joiner copies
+// the marks of the numbers ahead of it, which no later joiner changes. The numbers count on past their
 // largest into 0 again: every distance between them is taken modulo 2^64.
 //
 // A place is a name that one holder has at a time (os::NamedHold), which nothing in the folder can hide.
@@ -25,9 +27,6 @@ constexpr std::string_view kBlockName = "flasherFinderSharedMem.vyr.line";
 // As long as the finder/flasher lock waits for its own block.
 constexpr auto kBlockWait = 10s;
 constexpr auto kLookInterval = 50ms;
-// Far more opens and updates than one machine runs at once. Counters further apart than this were not
-// made by the line, and a waiter never looks at more places than this.
-constexpr uint64_t kMostPlaces = 1024;
 // Names of the next numbers that a joiner may find taken by something that is no place before it gives up.
 constexpr int kJoinAttempts = 16;
 
@@ -36,12 +35,32 @@ struct Counters {
     uint64_t first = 0;
 };
 
+struct Block {
+    Counters counters;
+    UpdateLinePlace::Marks passed{};  // by number modulo kMostPlaces: a joiner passed over the last one there
+};
+
 std::string PlaceName(uint64_t number, Kind kind) {
     return std::string(kBlockName) + "." + std::to_string(number) + (kind == Kind::Search ? ".search" : "");
 }
 
 os::Presence PresenceOf(uint64_t number, Kind kind) {
     return os::NamedHold::Look(PlaceName(number, kind));
+}
+
+Kind OtherKind(Kind kind) {
+    return kind == Kind::Update ? Kind::Search : Kind::Update;
+}
+
+bool Marked(const UpdateLinePlace::Marks& marks, uint64_t number) {
+    const uint64_t bit = number % (marks.size() * 64);
+    return ((marks[bit / 64] >> (bit % 64)) & 1) != 0;
+}
+
+void Mark(UpdateLinePlace::Marks& marks, uint64_t number, bool marked) {
+    const uint64_t bit = number % (marks.size() * 64);
+    const uint64_t mask = uint64_t{1} << (bit % 64);
+    marks[bit / 64] = marked ? marks[bit / 64] | mask : marks[bit / 64] & ~mask;
 }
 
 // The places of the calling thread that have their turn, and those that wait for it; objects are not
@@ -81,25 +100,36 @@ UpdateLinePlace::Joined UpdateLinePlace::Join(const Watch& watch) {
     bool ended = false;
     const auto ask = [&] { return ended = watch.ended && watch.ended(); };
     errno = 0;
-    if (!block_.Create(kBlockName, sizeof(Counters), ask)) return ended ? Joined::Ended : unusable();
+    if (!block_.Create(kBlockName, sizeof(Block), ask)) return ended ? Joined::Ended : unusable();
     errno = 0;
     if (!block_.Lock(kBlockWait, ask)) return ended ? Joined::Ended : unusable();
     Joined joined = Joined::LeftOut;
-    Counters counters;
-    if (block_.ReadLocked(MutableBytesOf(counters)) == sizeof counters) {
+    Block block;
+    if (block_.ReadLocked(MutableBytesOf(block)) == sizeof block) {
+        Counters& counters = block.counters;
         // The counters may have been written by anyone: no more places than the most that can live are
         // looked at, and the first counter is never past the next.
-        if (counters.next - counters.first > kMostPlaces) counters.first = counters.next - kMostPlaces;
-        // A number whose name another process holds is passed over, by this joiner and by every waiter.
+        const auto mend = [&] {
+            if (counters.next - counters.first > kMostPlaces) counters.first = counters.next - kMostPlaces;
+        };
+        mend();
+        // A number of which another process holds a name, of either kind, is no place: it is marked, so that
+        // this joiner and every waiter after it pass over it.
         for (int attempt = 0; attempt < kJoinAttempts && joined == Joined::LeftOut; ++attempt) {
-            os::Presence instead = os::Presence::Held;
-            hold_ = os::NamedHold::Take(PlaceName(counters.next, kind_), &instead);
             number_ = counters.next++;
+            os::Presence instead = os::Presence::Held;
+            hold_ = os::NamedHold::Take(PlaceName(number_, kind_), &instead);
+            if (hold_) instead = PresenceOf(number_, OtherKind(kind_));
+            if (instead != os::Presence::Absent) hold_.reset();
             if (hold_) joined = Joined::InLine;
             if (instead == os::Presence::Unknown) joined = Joined::Blind;
+            Mark(block.passed, number_, !hold_);
         }
+        // Once more after the numbers passed over, so that no mark stands for two numbers that a look meets.
+        mend();
         first_ = counters.first;
-        block_.WriteLocked(BytesOf(counters));
+        passed_ = block.passed;
+        block_.WriteLocked(BytesOf(block));
     }
     block_.Unlock();
     return joined;
@@ -112,14 +142,15 @@ UpdateLinePlace::Ahead UpdateLinePlace::Look() {
         if (presence == Presence::Unknown) return std::nullopt;
         return presence == Presence::Held;
     };
-    while (first_ != number_) {
+    for (; first_ != number_; ++first_) {
+        if (Marked(passed_, first_)) continue;
         const auto update = lives(first_, Kind::Update);
         const auto search = update && !*update ? lives(first_, Kind::Search) : std::optional(false);
         if (!update || !search) return {.blind = true};
         if (*update || *search) break;
-        ++first_;
     }
     for (uint64_t number = first_; number != number_; ++number) {
+        if (Marked(passed_, number)) continue;
         const auto update = lives(number, Kind::Update);
         if (!update) return {.blind = true};
         if (*update) return {.number = number};

@@ -6,14 +6,16 @@
 // A place is a hold on a name of its own (os::NamedHold), numbered by a counter in a shared block. The
 // kernel gives a hold back when its process ends, so a waiter skips the place of a process that has died,
 // holder or waiter, at its next look; a forked child keeps none of its parent's places. Nothing in the
-// named-object folder can hide a place.
+// named-object folder can hide a place from the waiters of its block.
 //
 // The block is a file in a folder that every local user can write, so what is found there is checked:
-// counters that cannot be are mended, a number whose name another process holds is passed over, and a line
-// whose block cannot be used is left out. The line gives only the order: the flasher lock, which every
-// update waits for in its turn, keeps two updates from flashing at once, also when the counters lie.
+// counters that cannot be are mended, a number whose name another process holds is passed over by its joiner
+// and by every place after it, wherever it stands, and a line whose block cannot be used is left out. The
+// line gives only the order: the flasher lock, which every update waits for in its turn, keeps two updates
+// from flashing at once, also when the counters lie.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +55,12 @@ public:
         std::function<void()> waiting;  // called once, when there is a place ahead
     };
 
+    // Far more opens and updates than one machine runs at once. Counters further apart than this were not
+    // made by the line, and a waiter never looks at more places than this.
+    static constexpr uint64_t kMostPlaces = 1024;
+    // A bit for each number, at the number modulo kMostPlaces.
+    using Marks = std::array<uint64_t, kMostPlaces / 64>;
+
     explicit UpdateLinePlace(Kind kind = Kind::Update) : kind_(kind) {}
     UpdateLinePlace(const UpdateLinePlace&) = delete;
     UpdateLinePlace& operator=(const UpdateLinePlace&) = delete;
@@ -88,6 +96,7 @@ private:
     bool unordered_ = false;
     uint64_t number_ = 0;
     uint64_t first_ = 0;  // no place from the block's first counter up to this one lives
+    Marks passed_{};      // the numbers ahead of this one that a joiner passed over: they are no places
 };
 
 }  // namespace vyrdax

@@ -347,6 +347,7 @@ TEST_F(Turns, NothingDoneInTheFolderLetsTwoUpdatesFlashAtOnce) {
     struct {
         uint64_t next = 7;
         uint64_t first = 7;
+        std::array<uint64_t, UpdateLinePlace::kMostPlaces / 64> passed{};  // no number passed over
     } const lying;
     SharedMemoryBlock line;
     ASSERT_TRUE(line.Create("flasherFinderSharedMem.vyr.line", sizeof lying));

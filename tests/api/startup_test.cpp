@@ -1,11 +1,13 @@
 // The search for the firmware bundle, a refused start, and the stop.
 #include <functional>
 
+#include "platform/os/named_object.h"
 #include "platform/threads/event.h"
 #include "platform/time/pc_clock.h"
 #include "sim/environment.h"
 #include "tests/api/api_fixture.h"
 #include "tests/support/development_bundle.h"
+#include "tests/support/other_process.h"
 #include "tests/support/test_paths.h"
 
 namespace vyrdax::test {
@@ -130,6 +132,24 @@ TEST_F(Startup, ADeveloperRunsWithoutTheImagesOfARejectedBundleButSeesItsVersion
         EXPECT_NE(Open(), 0u);
         StopLibrary();
     }
+}
+
+// The gate of the start's marker for other processes, which any local process may keep: the start gives the
+// marker up after a moment and goes on, and the process that lets go of the gate meets a marker again.
+TEST_F(Startup, AGateKeptByAnotherProcessCostsTheMarkerAndNotTheStart) {
+    WriteFile(Root() / "usr/lib/fw.bin", ReadFile(DevelopmentBundlePath()));
+    {
+        const OtherProcess keeper([] { return os::NamedObject::HoldGate("dravikDLLOpen"); });
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(StartLibrary());
+        // Ten seconds without the bound; a moment, however loaded the machine, with it.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_FALSE(OEvent::Exists("dravikDLLOpen"));
+        EXPECT_NE(Open(), 0u);
+        StopLibrary();
+    }
+    EXPECT_EQ(Start(), "");
+    StopLibrary();
 }
 
 TEST_F(Startup, TheStopClosesDevicesAndEndsTheLog) {

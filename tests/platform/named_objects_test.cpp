@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/ipc/shared_memory_block.h"
 #include "platform/threads/event.h"
+#include "tests/support/named_object_files.h"
 #include "tests/support/other_process.h"
 #include "tests/support/test_paths.h"
 
@@ -142,37 +144,68 @@ TEST(NamedObject, NothingDoneInItsFolderHidesAHold) {
     EXPECT_TRUE(newcomer->TryLock());
 }
 
-// A forked child gets none of its parent's holds: when the parent lets go, nobody holds, while the child
-// lives on with its copies of the objects.
+// A forked child gets none of its parent's holds, also when its descriptor table is full: when the parent
+// lets go, nobody holds, while the child lives on with its copies of the objects.
 TEST(NamedObject, AForkedChildKeepsNoneOfItsParentsHolds) {
-    auto object = NamedObject::Create("name");
-    ASSERT_TRUE(object && object->TryLock());
-    int go[2];
-    int ready[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Past the fork's hooks.
-        char byte = 0;
-        close(go[1]);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "with no descriptor free" : "with descriptors free");
+        auto object = NamedObject::Create("name", Bytes{1});
+        auto hold = os::NamedHold::Take("hold");
+        ASSERT_TRUE(object && object->TryLock() && hold);
+        int go[2];
+        int ready[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        const auto limit = full ? test::LimitFreeDescriptors(0) : std::nullopt;
+        ASSERT_EQ(limit.has_value(), full);
+        const pid_t child = fork();
+        if (limit) setrlimit(RLIMIT_NOFILE, &*limit);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Past the fork's hooks.
+            char byte = 0;
+            close(go[1]);
+            close(ready[0]);
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            _exit(read(go[0], &byte, 1) == 0 ? 0 : 1);
+        }
+        close(go[0]);
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
         close(ready[0]);
-        if (write(ready[1], &byte, 1) != 1) _exit(2);
-        _exit(read(go[0], &byte, 1) == 0 ? 0 : 1);
+        object.reset();
+        hold.reset();
+        EXPECT_FALSE(NamedObject::Exists("name"));
+        EXPECT_EQ(os::NamedHold::Look("hold"), os::Presence::Absent);
+        EXPECT_TRUE(NamedObject::Create("name")->TryLock());
+        close(go[1]);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
     }
-    close(go[0]);
-    close(ready[1]);
-    char byte;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    object.reset();
-    EXPECT_FALSE(NamedObject::Exists("name"));
-    EXPECT_TRUE(NamedObject::Create("name")->TryLock());
-    close(go[1]);
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
+}
+
+// Every spelling of one root is one machine, and another folder is another.
+TEST(NamedHold, EverySpellingOfTheRootIsOneMachine) {
+    const std::filesystem::path root = test::Root();
+    std::filesystem::create_directory(root / "x");
+    std::filesystem::create_directory_symlink(root, root / "link");
+    const auto working = std::filesystem::current_path();
+    std::filesystem::current_path(root.parent_path());
+    const auto hold = os::NamedHold::Take("hold");
+    ASSERT_NE(hold, nullptr);
+    for (const std::string& spelling : {root.string() + "/.", root.string() + "//", (root / "x/..").string(),
+                                        (root / "link").string(), root.filename().string()}) {
+        SCOPED_TRACE(spelling);
+        setenv("VYRDAX_ROOT", spelling.c_str(), 1);
+        EXPECT_EQ(os::NamedHold::Look("hold"), os::Presence::Held);
+        EXPECT_EQ(os::NamedHold::Take("hold"), nullptr);
+    }
+    setenv("VYRDAX_ROOT", (root / "x").c_str(), 1);
+    EXPECT_NE(os::NamedHold::Take("hold"), nullptr);
+    setenv("VYRDAX_ROOT", root.c_str(), 1);
+    std::filesystem::current_path(working);
 }
 
 TEST(NamedEvent, KeepsTheKindAndStateThatItsCreatorGaveIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/os/paths.h"
 #include "tests/support/eventually.h"
@@ -72,9 +74,9 @@ TEST(FlasherFinderMutex, SearchesShareAndAFlasherExcludesEveryoneElse) {
     EXPECT_TRUE(Elsewhere(LockElsewhere));
 }
 
-// An update searches for its own device under its flasher, and one that an open starts has the open's
-// search counted; but an open never starts under its own thread's flasher, whose device may be on its way
-// into its bootloader.
+// An update searches for its own device under its flasher, without a slot of its own, and one that an open
+// starts has the open's search counted; but an open never starts under its own thread's flasher, whose
+// device may be on its way into its bootloader.
 TEST(FlasherFinderMutex, AThreadIsNotKeptOutByWhatItHoldsButAnOpenIsByItsOwnUpdate) {
     const test::FastClock impatient(10ms);
     {
@@ -85,7 +87,7 @@ TEST(FlasherFinderMutex, AThreadIsNotKeptOutByWhatItHoldsButAnOpenIsByItsOwnUpda
         EXPECT_EQ(impatient.Slept(), Duration(0));
         FlasherFinderMutex_Finder search;
         EXPECT_TRUE(search.Lock());
-        EXPECT_EQ(PublishedCounts(), (Counts{1, 2}));
+        EXPECT_EQ(PublishedCounts(), (Counts{1, 1}));
         EXPECT_EQ(FlasherFinderMutex_Finder().LockForOpen(), Entry::Refused);
         EXPECT_EQ(impatient.Slept(), Duration(0));
     }
@@ -96,6 +98,43 @@ TEST(FlasherFinderMutex, AThreadIsNotKeptOutByWhatItHoldsButAnOpenIsByItsOwnUpda
         return lock;
     });
     EXPECT_FALSE(FlasherFinderMutex_Finder().Lock());
+}
+
+// Another process may take every slot of the searches, as while an update flashes. A search then finds
+// nothing, as beside a flasher, but the update's own searches for its device take no slot and go on.
+TEST(FlasherFinderMutex, SlotsTakenByAnotherProcessKeepOutOnlyTheSearchesThatNeedOne) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 2 * os::NamedObject::kMostHolders) GTEST_SKIP() << "too few descriptors allowed";
+    FlasherFinderMutex_Flasher flasher;
+    ASSERT_TRUE(flasher.Lock());
+    const test::OtherProcess squatter([] {
+        rlimit raised{};
+        getrlimit(RLIMIT_NOFILE, &raised);
+        raised.rlim_cur = raised.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &raised);
+        std::vector<std::unique_ptr<os::NamedObject>> slots;
+        while (slots.size() < os::NamedObject::kMostHolders) {
+            auto slot = os::NamedObject::Create("flasherFinderSharedMem.vyr.finders");
+            if (!slot) std::abort();
+            slots.push_back(std::move(slot));
+        }
+        return slots;
+    });
+    ASSERT_EQ(PublishedCounts(), (Counts{1, os::NamedObject::kMostHolders}));
+    {
+        FlasherFinderMutex_Finder own;
+        FlasherFinderMutex_Finder nested;
+        EXPECT_EQ(own.Search(), Entry::Entered);
+        EXPECT_TRUE(nested.Lock());
+        EXPECT_EQ(own.StillClear(), Entry::Entered);
+        EXPECT_TRUE(nested.Unlock());
+        EXPECT_TRUE(
+            Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
+    }
+    EXPECT_TRUE(flasher.Unlock());
+    EXPECT_EQ(FlasherFinderMutex_Finder().Search(), Entry::Refused);
+    EXPECT_TRUE(Elsewhere([](FlasherFinderMutex_Finder& other) { return other.Search() == Entry::Refused; }));
 }
 
 TEST(FlasherFinderMutex, AnOpenWaitsForTheFlasherToLeave) {

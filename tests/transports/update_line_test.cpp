@@ -28,8 +28,8 @@ std::string PathOf(std::string_view name) {
     return os::NamedObjectFolder() + "/vyrdax." + std::string(name);
 }
 
-std::string PlaceName(uint64_t number) {
-    return std::string(kLine) + "." + std::to_string(number);
+std::string PlaceName(uint64_t number, Kind kind = Kind::Update) {
+    return std::string(kLine) + "." + std::to_string(number) + (kind == Kind::Search ? ".search" : "");
 }
 
 // A place on a thread of its own, held until it leaves.
@@ -38,7 +38,9 @@ public:
     explicit PlaceOnThread(Kind kind) {
         thread_ = std::thread([this, kind] {
             UpdateLinePlace place(kind);
-            result_ = place.AwaitTurn({.waiting = [this] { waited_ = true; }});
+            // A leave ends the wait, as a close would.
+            result_ = place.AwaitTurn(
+                {.ended = [this] { return leave_.load(); }, .waiting = [this] { waited_ = true; }});
             done_ = true;
             leave_.wait(false);
         });
@@ -166,6 +168,8 @@ struct Counters {
     uint64_t next = 0;
     uint64_t first = 0;
 };
+// The counters, then a bit for each number that a joiner passed over.
+constexpr size_t kBlockSize = sizeof(Counters) + UpdateLinePlace::kMostPlaces / 8;
 
 // What another process may leave in the line's folder before two updates join the line.
 TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
@@ -197,7 +201,7 @@ TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
         SCOPED_TRACE(name);
         SharedMemoryBlock block;
         if (counters) {
-            ASSERT_TRUE(block.Create(kLine, sizeof(Counters)));
+            ASSERT_TRUE(block.Create(kLine, kBlockSize));
             ASSERT_TRUE(block.Write(BytesOf(*counters), kForever));
         }
         if (plant) plant();
@@ -225,21 +229,53 @@ TEST(UpdateLine, StandsUpToWhatIsPlantedInItsFolder) {
     }
 }
 
-// Every file of the folder removed, or the block rewritten, while a place holds the machine: a newcomer
-// still waits for it.
-TEST(UpdateLine, NothingDoneInItsFolderHidesAPlace) {
+// Every file of the folder removed while a place holds the machine: the joiner that makes the block anew
+// cannot tell that place's number from one that another process took ahead of time, and passes over it. The
+// flasher lock still keeps the two apart; the places of the new block keep their order.
+TEST(UpdateLine, APlaceOfARemovedBlockCostsTheOrderAlone) {
     PlaceOnThread first(Kind::Update);
     ASSERT_EQ(first.Outcome(), kAtOnce);
     test::RemoveNamedObjectFiles();
     PlaceOnThread second(Kind::Update);
-    EXPECT_TRUE(second.Waits());
+    EXPECT_EQ(second.Outcome(), kAtOnce);
+    PlaceOnThread third(Kind::Update);
+    EXPECT_TRUE(third.Waits());
     PlaceOnThread search(Kind::Search);
     EXPECT_TRUE(search.Waits());
-    first.Leave();
-    EXPECT_TRUE(second.HasTurn());
-    EXPECT_TRUE(search.Waits());
     second.Leave();
+    EXPECT_TRUE(third.HasTurn());
+    EXPECT_TRUE(search.Waits());
+    third.Leave();
     EXPECT_TRUE(search.HasTurn());
+}
+
+// A name of the line that another process took ahead of time, of either kind, at the front of the line or
+// behind a place: the joiner that finds it held passes over its number, and so does every place after it.
+TEST(UpdateLine, ANumberTakenAheadOfTimeIsPassedOverByEveryone) {
+    for (const Kind taken : {Kind::Update, Kind::Search}) {
+        SCOPED_TRACE(taken == Kind::Update ? "an update's name" : "a search's name");
+        {
+            const auto ahead_of_time = os::NamedHold::Take(PlaceName(0, taken));
+            ASSERT_NE(ahead_of_time, nullptr);
+            PlaceOnThread alone(Kind::Update);
+            EXPECT_EQ(alone.Outcome(), kAtOnce);
+        }
+        for (const Kind joiner : {Kind::Update, Kind::Search}) {
+            SCOPED_TRACE(joiner == Kind::Update ? "an update joins" : "a search joins");
+            PlaceOnThread front(Kind::Update);
+            ASSERT_EQ(front.Outcome(), kAtOnce);
+            const auto ahead_of_time = os::NamedHold::Take(PlaceName(1, taken));
+            ASSERT_NE(ahead_of_time, nullptr);
+            PlaceOnThread behind(joiner);
+            EXPECT_TRUE(behind.Waits());
+            PlaceOnThread last(Kind::Update);
+            EXPECT_TRUE(last.Waits());
+            front.Leave();
+            EXPECT_TRUE(behind.HasTurn());
+            behind.Leave();
+            EXPECT_TRUE(last.HasTurn());
+        }
+    }
 }
 
 // A process short of descriptors, with none to as many as a join uses free, never has its turn beside a place
@@ -273,7 +309,7 @@ TEST(UpdateLine, NeitherAnEndedJoinNorALeaveWaitsForTheBlock) {
     PlaceOnThread joined(Kind::Update);
     ASSERT_EQ(joined.Outcome(), kAtOnce);
     SharedMemoryBlock block;
-    ASSERT_TRUE(block.Create(kLine, sizeof(Counters)) && block.Lock(kForever));
+    ASSERT_TRUE(block.Create(kLine, kBlockSize) && block.Lock(kForever));
 
     // A join waits for the block's lock, or, as the block is made, for its gate: both may be kept by a
     // process that does not run.
@@ -311,7 +347,7 @@ TEST(UpdateLine, NeitherAnEndedJoinNorALeaveWaitsForTheBlock) {
 // However far apart the counters, the first look is bounded, and the wait ends at the caller's word.
 TEST(UpdateLine, AWaitEndsAtOnceHoweverFarApartTheCounters) {
     SharedMemoryBlock block;
-    ASSERT_TRUE(block.Create(kLine, sizeof(Counters)));
+    ASSERT_TRUE(block.Create(kLine, kBlockSize));
     constexpr uint64_t kFar = 2'000'000'000;
     ASSERT_TRUE(block.Write(BytesOf(Counters{.next = kFar, .first = 0}), kForever));
     PlaceOnThread ahead(Kind::Update);

@@ -11,6 +11,7 @@
 #include "driver/update/update_turns.h"
 #include "firmware/bundle/bundle.h"
 #include "platform/build_settings.h"
+#include "platform/clock.h"
 #include "platform/log/api_log.h"
 #include "platform/log/text_log.h"
 #include "platform/no_destructor.h"
@@ -23,6 +24,9 @@ namespace vyrdax {
 namespace {
 
 constinit std::atomic<bool> initialized = false;
+
+// The longest that the start waits to make its marker for other processes.
+constexpr auto kMarkerGateWait = 100ms;
 
 // Tells other processes that the library is loaded somewhere.
 std::unique_ptr<OEvent>& LibraryOpenEvent() {
@@ -60,7 +64,11 @@ bool InitializeDaxAPI() {
     // Made before a host thread can ask for them, so that no fork finds them half made.
     CTopLevelDaxBaseFactory::Instance();
     Logger::Instance();
-    LibraryOpenEvent() = std::make_unique<OEvent>("dravikDLLOpen", EventReset::Manual, true);
+    // Its gate is kept for a few system calls by the processes that come and go; any local process could
+    // keep it longer, and that costs this process the marker, never its start.
+    const Deadline gate_given_up(kMarkerGateWait);
+    LibraryOpenEvent() = std::make_unique<OEvent>("dravikDLLOpen", EventReset::Manual, true,
+                                                  [&] { return gate_given_up.Expired(); });
     TimerPeriod::Instance().Set(1);
     initialized = true;
     return true;

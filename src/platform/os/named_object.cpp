@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <ranges>
 #include <thread>
@@ -50,6 +51,20 @@ std::string Hex(uint64_t value) {
     return text;
 }
 
+// The folder that makes the machine, by its canonical path: every spelling of one root (a final "/." or
+// "//", a "x/..", a link, a path relative to the working folder) names the same holds. The default folder
+// is taken as it is spelt, the same in every process.
+std::string MachineFolder() {
+    const auto root = RootFolder();
+    if (!root) return NamedObjectFolder();
+    std::error_code failed;
+    std::string folder = std::filesystem::weakly_canonical(*root, failed).string();
+    if (failed || folder.empty()) return *root;
+    // What does not exist yet is only made plain, and may keep a final slash.
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    return folder;
+}
+
 // The abstract name from which all names of an object are made: the folder's hash keeps each folder a
 // machine of its own, a readable start of the name shows whose it is, and the name's hash tells it apart.
 std::string AddressOf(std::string_view name) {
@@ -60,7 +75,7 @@ std::string AddressOf(std::string_view name) {
                            c == '.' || c == '_' || c == '-';
         readable += plain ? c : '_';
     }
-    return "vyrdax." + Hex(HashOf(NamedObjectFolder())) + "." + readable + "#" + Hex(HashOf(name));
+    return "vyrdax." + Hex(HashOf(MachineFolder())) + "." + readable + "#" + Hex(HashOf(name));
 }
 
 socklen_t SocketAddress(std::string_view address, sockaddr_un& out) {
@@ -76,9 +91,11 @@ FileDescriptor NewSocket() {
     return FileDescriptor(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 }
 
-// The sockets that hold names for this process. A forked child gets each as a fresh socket that holds
-// nothing, in the same descriptor, so that the names stay its parent's and its copies of the objects still
-// close what they own. A socket is bound and closed under the lock, so that no fork comes between.
+// The sockets that hold names for this process. A forked child gets in each one's descriptor a socket that
+// holds nothing, so that the names stay its parent's and its copies of the objects still close what they
+// own. That socket is a spare made before the first hold, since a child short of descriptors could make
+// none of its own; it is never bound, so the parent and its children may share it. A socket is bound and
+// closed under the lock, so that no fork comes between.
 struct HeldSockets {
     static NoDestructor<HeldSockets>& Storage() {
         static NoDestructor<HeldSockets> sockets;
@@ -88,13 +105,12 @@ struct HeldSockets {
 
     std::mutex mutex;
     std::vector<int> sockets;
+    FileDescriptor spare;
 
     static void ReplaceInChild() {
-        for (const int held : Instance().sockets) {
-            const FileDescriptor fresh = NewSocket();
-            if (fresh) dup3(fresh.Get(), held, O_CLOEXEC);
-        }
-        Instance().mutex.unlock();
+        HeldSockets& held = Instance();
+        for (const int socket : held.sockets) dup3(held.spare.Get(), socket, O_CLOEXEC);
+        held.mutex.unlock();
     }
     static const ForkRegistration kFork;
 };
@@ -103,17 +119,22 @@ const ForkRegistration HeldSockets::kFork(ForkStage::NamedHolds, {.prepare = [] 
                                                                   .parent = [] { Instance().mutex.unlock(); },
                                                                   .child = ReplaceInChild});
 
-// Binds `socket` to `address`: Absent on success, else why not.
+// Binds `socket` to `address`: Absent on success, else why not. Without a spare no hold is taken, since a
+// child could not let go of it.
 Presence Bind(const FileDescriptor& socket, std::string_view address) {
     sockaddr_un name;
     const socklen_t length = SocketAddress(address, name);
     HeldSockets& held = HeldSockets::Instance();
     const std::lock_guard lock(held.mutex);
+    if (!held.spare) held.spare = NewSocket();
+    if (!held.spare) return Presence::Unknown;
     if (bind(socket.Get(), reinterpret_cast<const sockaddr*>(&name), length) == 0) {
         held.sockets.push_back(socket.Get());
         return Presence::Absent;
     }
-    return errno == EADDRINUSE ? Presence::Held : Presence::Unknown;
+    const Presence found = errno == EADDRINUSE ? Presence::Held : Presence::Unknown;
+    if (held.sockets.empty()) held.spare.Reset();
+    return found;
 }
 
 void CloseHeld(FileDescriptor& socket) {
@@ -121,9 +142,12 @@ void CloseHeld(FileDescriptor& socket) {
     HeldSockets& held = HeldSockets::Instance();
     const std::lock_guard lock(held.mutex);
     std::erase(held.sockets, socket.Get());
-    // A library that is unloaded leaves no list behind.
-    if (held.sockets.empty()) std::vector<int>().swap(held.sockets);
     socket.Reset();
+    // A library that is unloaded leaves no list and no spare behind.
+    if (held.sockets.empty()) {
+        std::vector<int>().swap(held.sockets);
+        held.spare.Reset();
+    }
 }
 
 // A socket of another kind at the name holds it as well; a refusal of rights leaves it unknown.
@@ -195,10 +219,9 @@ Presence LookAt(std::string_view address) {
 }
 
 // The lowest free slot, so that the holders of a name stay at its first slots and a look for any of them
-// ends at the first.
-std::unique_ptr<NamedHold> TakeSlot(const std::string& base) {
+// ends at the first. `instead` stays Held when every slot is taken.
+std::unique_ptr<NamedHold> TakeSlot(const std::string& base, Presence& instead) {
     for (size_t slot = 0; slot < NamedObject::kMostHolders; ++slot) {
-        Presence instead = Presence::Held;
         auto hold = TakeAddress(SlotAddress(base, slot), &instead);
         if (hold || instead == Presence::Unknown) return hold;
     }
@@ -297,26 +320,31 @@ NamedObject::NamedObject(std::string base, std::string path, FileDescriptor file
       process_id_(CurrentProcessId()) {}
 
 std::unique_ptr<NamedObject> NamedObject::Create(std::string_view name, ByteView initial,
-                                                 const std::function<bool()>& ended) {
+                                                 const std::function<bool()>& ended, Presence* instead) {
+    Presence why_not = Presence::Unknown;
+    const auto fail = [&] {
+        if (instead) *instead = why_not;
+        return nullptr;
+    };
     const std::string base = AddressOf(name);
     if (initial.empty()) {
-        auto slot = TakeSlot(base);
-        return slot ? std::unique_ptr<NamedObject>(new NamedObject(base, PathOf(name), {}, std::move(slot)))
-                    : nullptr;
+        auto slot = TakeSlot(base, why_not);
+        if (!slot) return fail();
+        return std::unique_ptr<NamedObject>(new NamedObject(base, PathOf(name), {}, std::move(slot)));
     }
     const auto gate = TakeGate(base, kGateTimeout, ended);
-    if (!gate) return nullptr;
+    if (!gate) return fail();
     std::string path = PathOf(name);
     FileDescriptor file = OpenOrCreateFile(path);
-    if (!file) return nullptr;
+    if (!file) return fail();
     // An empty file, new or made anew after another process removed it while it had holders, gets the
     // bytes in any case; one with bytes only when nobody holds it.
     const Presence others = SizeOf(file) == 0 ? Presence::Absent : PresenceAt(base);
-    if (others == Presence::Unknown) return nullptr;
+    if (others == Presence::Unknown) return fail();
     if (others == Presence::Absent && (ftruncate(file.Get(), 0) != 0 || !WriteAt(file, initial, 0)))
-        return nullptr;
-    auto slot = TakeSlot(base);
-    if (!slot) return nullptr;
+        return fail();
+    auto slot = TakeSlot(base, why_not);
+    if (!slot) return fail();
     return std::unique_ptr<NamedObject>(
         new NamedObject(base, std::move(path), std::move(file), std::move(slot)));
 }
@@ -328,7 +356,8 @@ std::unique_ptr<NamedObject> NamedObject::Open(std::string_view name) {
     std::string path = PathOf(name);
     FileDescriptor file = OpenFile(path);
     if (file && KindOf(file) != FileKind::Sole) file.Reset();
-    auto slot = TakeSlot(base);
+    Presence why_not = Presence::Unknown;
+    auto slot = TakeSlot(base, why_not);
     if (!slot) return nullptr;
     return std::unique_ptr<NamedObject>(
         new NamedObject(base, std::move(path), std::move(file), std::move(slot)));

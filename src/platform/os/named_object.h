@@ -1,10 +1,11 @@
 // Names that processes hold together, machine-wide. A hold is a name in the kernel's abstract namespace of
 // local sockets, bound by a socket of its holder: nobody can remove it or put another in its place, and the
 // kernel drops it with its holder's last descriptor, however that holder ends. Nothing that any process does
-// in the named-object folder hides a hold. The names are scoped by the folder, so that each folder is a
-// machine of its own, and by the network namespace, which the kernel keeps them in.
+// in the named-object folder hides a hold. The names are scoped by the folder, by its canonical path, so
+// that each folder is a machine of its own, and by the network namespace, which the kernel keeps them in.
 //
-// A forked child keeps none of the holds of its parent: they stay the parent's.
+// A forked child keeps none of the holds of its parent, even when it has no descriptor free: they stay the
+// parent's.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +57,11 @@ public:
     // Adds a holder. When there was none, the object's bytes become `initial` before anyone else can
     // see them, and so they do when the file of an object that has holders is gone or empty. Null on
     // failure. An object without bytes keeps no file. `ended` is asked between tries of the gate, which a
-    // process that does not run may keep, and true ends the wait.
+    // process that does not run may keep, and true ends the wait. On failure `instead` is Held when every
+    // holder's slot is taken, and Unknown otherwise.
     static std::unique_ptr<NamedObject> Create(std::string_view name, ByteView initial = {},
-                                               const std::function<bool()>& ended = {});
+                                               const std::function<bool()>& ended = {},
+                                               Presence* instead = nullptr);
     // Adds a holder only to an object that has one.
     static std::unique_ptr<NamedObject> Open(std::string_view name);
 

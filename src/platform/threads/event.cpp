@@ -9,8 +9,8 @@ namespace vyrdax {
 // A named event keeps its state in the bytes of a named object, and its waiters poll.
 class OEvent::Shared {
 public:
-    Shared(std::string_view name, EventReset reset, bool set)
-        : object_(os::NamedObject::Create(name, BytesOf(State{set, reset == EventReset::Manual}))) {}
+    Shared(std::string_view name, EventReset reset, bool set, const std::function<bool()>& ended)
+        : object_(os::NamedObject::Create(name, BytesOf(State{set, reset == EventReset::Manual}), ended)) {}
 
     void Store(bool set) {
         const std::lock_guard lock(mutex_);
@@ -53,8 +53,9 @@ private:
 
 OEvent::OEvent(EventReset reset, bool initially_set) : reset_(reset), set_(initially_set) {}
 
-OEvent::OEvent(std::string_view name, EventReset reset, bool initially_set)
-    : reset_(reset), shared_(std::make_unique<Shared>(name, reset, initially_set)) {}
+OEvent::OEvent(std::string_view name, EventReset reset, bool initially_set,
+               const std::function<bool()>& ended)
+    : reset_(reset), shared_(std::make_unique<Shared>(name, reset, initially_set, ended)) {}
 
 OEvent::~OEvent() = default;
 

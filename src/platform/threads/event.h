@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -20,8 +21,10 @@ class OEvent {
 public:
     explicit OEvent(EventReset reset = EventReset::Automatic, bool initially_set = false);
     // An event shared between processes; one that exists keeps its kind and state. If it cannot be
-    // made, it is never set.
-    OEvent(std::string_view name, EventReset reset, bool initially_set);
+    // made, it is never set. `ended` is asked while the making waits for another process (os::NamedObject),
+    // and true gives the event up.
+    OEvent(std::string_view name, EventReset reset, bool initially_set,
+           const std::function<bool()>& ended = {});
     ~OEvent();
 
     static bool Exists(std::string_view name);
