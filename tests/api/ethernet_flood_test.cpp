@@ -86,7 +86,7 @@ std::vector<uint64_t> Numbers(size_t count) {
     return numbers;
 }
 
-TEST_F(EthernetFlood, NoRecordIsLostWithoutTheHostBeingTold) {
+TEST_F(EthernetFlood, AFloodLosesNothingAndLeavesNoError) {
     const DaxHandle handle = Open(kDevice);
     ASSERT_TRUE(Eventually([&] { return simulation[kDevice].Get<sim::Traffic>()->IsOn(); }));
 
@@ -119,11 +119,10 @@ TEST_F(EthernetFlood, NoRecordIsLostWithoutTheHostBeingTold) {
     sent = true;
     reader.join();
 
-    // A full queue is the only failure, and the host goes on after it.
+    // A full queue is the only failure, and the host goes on after it. The host keeps to the device's pace,
+    // so the device has lost nothing, and has nothing to report: its buffer holds far more than it lets wait.
     for (const std::vector<Error>& errors : failures) EXPECT_THAT(errors, Each(Error::TxBufferOverflow));
-    // What the device lost, it has reported.
-    const std::vector<Error> queued = QueuedErrors(handle);
-    if (std::ranges::find(queued, Error::DeviceTxBufferOverflow) != queued.end()) return;
+    EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
     for (const uint32_t network : kNetworks) {
         const std::vector<uint64_t> heard = Heard(network);
         EXPECT_EQ(heard.size(), kRecords) << "on network " << network;
