@@ -106,7 +106,8 @@ VYRDAX_API int vyrdaxGetComponentVersions(DaxHandle handle, DaxComponentVersion*
  * Once the process has begun to end (vyrdax.h, Loading), no callback of any update is called: an update that
  * flashes goes on to its end without them, and one that has not asked for the bootloader fails at once,
  * whatever its callback does. A callback that has not returned a second after the end began is not waited
- * for.
+ * for. Its thread does not return to the host, so exit-time code must not join it; a close or free of its
+ * handle then returns within a second, leaving the device as a kill would.
  *
  * One update runs at a time on the machine. Updates of other devices, in this process or another, take
  * turns in the order in which they were asked for: forced ones, those within an open and variant switches

@@ -5,6 +5,7 @@
 #include "catalogue/error_texts.h"
 #include "discovery/find_devices.h"
 #include "driver/dravik.h"
+#include "driver/update/update_turns.h"
 #include "firmware/display/update_callbacks.h"
 #include "platform/options/options.h"
 #include "platform/os/system.h"
@@ -189,6 +190,13 @@ void cvyrDravik::ClosePort() {
     if (InUpdateCallback()) {
         auto lock = TryLockConnection(0ms);
         if (!lock.owns_lock() && updater_.HandCloseToUpdate()) return;
+    }
+    // An update that the exit left behind keeps the connection for good: the close, as from a host's object
+    // that the exit destroys, leaves the device as a kill would, for the next open.
+    if (ExitLeftUpdatesBehind()) {
+        const auto lock = TryLockConnection(kCallbackGrace);
+        if (!lock.owns_lock()) return;
+        return CloseAsTheHost();
     }
     CloseAsTheHost();
 }

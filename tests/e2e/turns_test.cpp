@@ -161,6 +161,7 @@ std::vector<std::u16string>& ProgressTexts() {
     return texts;
 }
 
+std::atomic<DaxHandle> forced_handle = 0;
 std::atomic<int> progress_calls = 0;
 std::atomic<int> progress_calls_ended = 0;
 
@@ -182,12 +183,16 @@ bool SearchFindsNothing(const LoadedLibrary& library) {
 // A host process that opens the device at this place of the search's list on a thread of its own, and ends
 // as its main returns, at the moment given: the exit's handlers and the unload of a library that the host
 // never unloaded run while the open's thread still runs.
-int EndDuringOpen(size_t place, Moment moment) {
+int EndDuringOpen(size_t place, Moment moment, bool forced = false) {
     alarm(120);                                     // an exit that hangs fails the test
     const auto* const library = new LoadedLibrary;  // the loader unloads it at the exit, as for any host
     std::vector<DaxDevice> found = Found(*library);
     if (found.size() != kLeftBehindDevices) return 2;
     ProgressTexts().reserve(0);
+    // A host's own object that frees its device as the exit destroys it, after the update's thread has come
+    // back from the callback and gone no further: the free must not wait for that thread.
+    static const LoadedLibrary* s_library = library;
+    if (forced) std::atexit([] { s_library->CALL(vyrdaxFreeObject, forced_handle.load()); });
     // Runs once the end of the updates has stopped waiting, before the texts are destroyed and before the
     // library's own stop: the lock is given back as main's objects go, and the update's thread that then
     // comes back from the callback must go no further, nor the library's stop wait for it.
@@ -201,9 +206,14 @@ int EndDuringOpen(size_t place, Moment moment) {
         });
     }
     library->CALL(vyrdaxSetReflashCallback, NoteProgress);
-    std::thread([library, record = found[place]]() mutable {
+    // A forced update runs on a handle that the host holds, which the library's stop then closes.
+    std::thread([library, forced, record = found[place]]() mutable {
         DaxHandle handle = 0;
-        library->CALL(vyrdaxOpenDevice, &record, &handle, nullptr, 0, 0, nullptr);
+        const uint32_t options = forced ? DAX_OPEN_NO_FIRMWARE_UPDATE : 0;
+        if (library->CALL(vyrdaxOpenDevice, &record, &handle, nullptr, 0, options, nullptr) != 1 || !forced)
+            return;
+        forced_handle = handle;
+        library->CALL(vyrdaxForceFirmwareUpdate, handle);
     }).detach();
 
     // The update holds the machine's flashers from just before it asks the device to enter its bootloader,
@@ -272,13 +282,17 @@ INSTANTIATE_TEST_SUITE_P(Moments, EndOfProcess,
 
 // The exit does not wait for a callback that waits for the host: the process ends after the callback's grace,
 // and leaves the device as a kill would, mid-flash, where the next open brings it back and updates it.
-TEST(HeldCallbackEndOfProcess, LeavesTheDeviceForTheNextOpen) {
+// With an open's update and with a forced update of a handle that the host holds.
+class HeldCallbackEndOfProcess : public testing::TestWithParam<bool> {};
+
+TEST_P(HeldCallbackEndOfProcess, LeavesTheDeviceForTheNextOpen) {
     if (!UnderTheirSimulation(kLeftBehindDevices))
         GTEST_SKIP() << "needs vyrdax-sim --outdated with five Talmo3 devices";
     constexpr Moment kMoment = Moment::MidFlashHoldingTheCallbacksLock;
     const auto place = static_cast<size_t>(kMoment);
     const uint32_t serial_number = SerialNumberAt(place);
-    ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, kMoment); }}), testing::ElementsAre(0));
+    ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, kMoment, GetParam()); }}),
+                testing::ElementsAre(0));
 
     const LoadedLibrary library;
     auto device = FoundAgain(library, serial_number);
@@ -289,6 +303,11 @@ TEST(HeldCallbackEndOfProcess, LeavesTheDeviceForTheNextOpen) {
     EXPECT_TRUE(Echoes(library, handle));
     library.CALL(vyrdaxFreeObject, handle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Updates, HeldCallbackEndOfProcess, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& row) {
+                             return row.param ? "Forced" : "Open";
+                         });
 
 // All but `spare` of the process's descriptors, for as long as it lives.
 class TakenDescriptors {

@@ -181,6 +181,12 @@ void EndUpdatesOfTheProcess() {
     update_turns_detail::End(/*at_exit=*/false);
 }
 
+bool ExitLeftUpdatesBehind() {
+    ProcessUpdates& updates = TheProcessUpdates();
+    const std::lock_guard lock(updates.mutex);
+    return updates.given_up;
+}
+
 void AllowUpdatesOfTheProcess() {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);

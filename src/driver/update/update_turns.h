@@ -64,6 +64,9 @@ private:
 void EndUpdatesOfTheProcess();
 // What the exit of the process allows a flashing update's thread to come back from the host's code.
 inline constexpr std::chrono::milliseconds kCallbackGrace{1000};
+// Whether the exit has stopped waiting for the updates that the host's code keeps inside a callback. Their
+// threads go no further and keep what they hold, such as their driver's connection.
+bool ExitLeftUpdatesBehind();
 // Lets updates begin again after EndUpdatesOfTheProcess, for a library that starts anew in the same process.
 void AllowUpdatesOfTheProcess();
 
