@@ -128,7 +128,7 @@ private:
     // The threads use the transport without the lock: it changes only while they do not run.
     mutable std::shared_mutex transport_mutex_;
     std::unique_ptr<cvyrdaxDevice> transport_;
-    std::mutex write_mutex_;  // a transport allows one writer; guards these two
+    std::mutex write_mutex_;          // a transport allows one writer; guards these two
     std::vector<Outgoing> outgoing_;  // by channel, from Open
     // Once a write has failed or stalled, a stream may hold a cut frame: nothing more goes after it.
     bool cut_ = false;

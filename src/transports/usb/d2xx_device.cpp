@@ -130,7 +130,8 @@ std::optional<size_t> D2xxUSBDevice::WriteSome(ByteView data, Milliseconds wait)
     while (total < data.size()) {
         const ByteView rest = data.subspan(total);
         uint32_t count = 0;
-        if (!Call(&Table::write, rest.data(), static_cast<uint32_t>(rest.size()), &count)) return std::nullopt;
+        if (!Call(&Table::write, rest.data(), static_cast<uint32_t>(rest.size()), &count))
+            return std::nullopt;
         total += std::min<size_t>(count, rest.size());
         if (count != 0) continue;
         if (deadline.Expired()) break;
