@@ -102,7 +102,7 @@ public:
         return record;
     }
 
-    explicit Listener(sim::Device& device) {
+    explicit Listener(sim::Device& device) : device_(device) {
         device.Get<sim::Application>()->OnTransmit([this](uint32_t, std::span<DaxMessage> records) {
             const std::lock_guard lock(mutex_);
             for (const DaxMessage& record : records) {
@@ -117,6 +117,11 @@ public:
             }
         });
     }
+
+    // The device may go on reading what it was sent after the test has stopped listening.
+    ~Listener() { device_.Get<sim::Application>()->OnTransmit({}); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
 
     size_t Count() const {
         const std::lock_guard lock(mutex_);
@@ -138,6 +143,7 @@ public:
     }
 
 private:
+    sim::Device& device_;
     mutable std::mutex mutex_;
     std::vector<uint32_t> heard_;
     size_t foreign_ = 0;
@@ -202,12 +208,10 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
                 queued += count;
                 continue;
             }
+            ASSERT_GT(tried, 0U);
+            queued += tried - 1;
             reasons = QueuedErrors(handle);
-            if (reasons == std::vector{Error::TxBufferOverflow}) {
-                ASSERT_GT(tried, 0U);
-                queued += tried - 1;
-                reasons.clear();
-            }
+            if (reasons == std::vector{Error::TxBufferOverflow}) reasons.clear();
         }
     }
     listener.WaitFor(queued);
@@ -223,13 +227,15 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
         EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
     } else {
         EXPECT_EQ(std::get<1>(GetParam()), Reader::Deaf);
-        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed)));
+        // A device that shows no traffic while it is deaf is found silent before its writes run out of time.
+        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed,
+                                                              Error::DeviceNotResponding)));
         const DaxMessage one = Listener::Numbered(queued);
         EXPECT_EQ(vyrdaxTxMessages(handle, &one, DAX_NETWORK_HS_CAN, 1), 0);
         EXPECT_EQ(vyrdaxWaitForRxMessagesWithTimeOut(handle, 0), -1);
     }
-    std::cerr << "queued " << queued << ", heard " << heard.size() << (reasons.empty() ? "" : ", link down")
-              << "\n";
+    RecordProperty("queued", std::to_string(queued));
+    RecordProperty("heard", std::to_string(heard.size()));
 }
 
 // Raw Ethernet is not here: a device that does not read loses datagrams in its capture, which no writer sees.
@@ -246,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Links, SlowDevice,
                          SlowNameOf);
 INSTANTIATE_TEST_SUITE_P(ComLink, SlowDevice,
                          testing::Combine(testing::Values(LinkCase{"com", "Talmo2"}),
-                                          testing::Values(Reader::Slow)),
+                                          testing::Values(Reader::Deaf, Reader::Slow)),
                          SlowNameOf);
 
 }  // namespace
