@@ -236,6 +236,9 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     }
     RecordProperty("queued", std::to_string(queued));
     RecordProperty("heard", std::to_string(heard.size()));
+    std::string link = reasons.empty() ? "up" : "down:";
+    for (const Error reason : reasons) link += " " + std::to_string(static_cast<int32_t>(reason));
+    RecordProperty("link", link);
 }
 
 // Raw Ethernet is not here: a device that does not read loses datagrams in its capture, which no writer sees.
