@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "driver/core/link.h"
+#include "platform/options/options.h"
 #include "sim/application.h"
 #include "sim/topics/load.h"
 #include "tests/api/api_fixture.h"
@@ -158,11 +159,17 @@ protected:
         ApiTest::SetUp();
         const LinkCase& row = std::get<0>(GetParam());
         if (sim::LinkKindNamed(row.link).needs_private_network && !IsolateNetwork()) return;
+        // The device's answers to the link's probes lie behind what it has not read; what is tried here is
+        // the writer, not how soon a silent device is given up.
+        WriteOptionValue("DisconnectTimeout", "60000");
         simulation.Add({.model = row.model, .link = row.link});
     }
 
-    // The device reads as its row says until the phase is over, and then as fast as it can.
+    // The device reads as its row says until the phase is over, and then as fast as it can. It stops before
+    // the first record goes: a device that is busy reading may otherwise keep the stall out for as long as
+    // the host keeps it busy.
     std::jthread ReadAsTheRowSays() {
+        simulation[kDevice].SetStalled(true);
         return std::jthread([this, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
             std::mutex mutex;
             std::condition_variable_any woken;
@@ -171,11 +178,12 @@ protected:
                 woken.wait_for(lock, stop, duration, [] { return false; });
             };
             const auto end = std::chrono::steady_clock::now() + kPhase;
-            while (std::chrono::steady_clock::now() < end && !stop.stop_requested()) {
-                simulation[kDevice].SetStalled(true);
+            for (;;) {
                 wait(reader == Reader::Deaf ? kPhase : 3s);
+                if (std::chrono::steady_clock::now() >= end || stop.stop_requested()) break;
                 simulation[kDevice].SetStalled(false);
                 std::this_thread::sleep_for(1ms);
+                simulation[kDevice].SetStalled(true);
             }
             simulation[kDevice].SetStalled(false);
         });
@@ -227,9 +235,7 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
         EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
     } else {
         EXPECT_EQ(std::get<1>(GetParam()), Reader::Deaf);
-        // A device that shows no traffic while it is deaf is found silent before its writes run out of time.
-        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed,
-                                                              Error::DeviceNotResponding)));
+        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed)));
         const DaxMessage one = Listener::Numbered(queued);
         EXPECT_EQ(vyrdaxTxMessages(handle, &one, DAX_NETWORK_HS_CAN, 1), 0);
         EXPECT_EQ(vyrdaxWaitForRxMessagesWithTimeOut(handle, 0), -1);
