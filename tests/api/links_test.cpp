@@ -167,10 +167,11 @@ protected:
 
     // The device reads as its row says until the phase is over, and then as fast as it can. It stops before
     // the first record goes: a device that is busy reading may otherwise keep the stall out for as long as
-    // the host keeps it busy.
-    std::jthread ReadAsTheRowSays() {
+    // the host keeps it busy. A slow device reads for 1 ms, and on until it has heard something: a busy
+    // machine may give its reader no turn within the millisecond.
+    std::jthread ReadAsTheRowSays(const Listener& listener) {
         simulation[kDevice].SetStalled(true);
-        return std::jthread([this, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
+        return std::jthread([this, &listener, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
             std::mutex mutex;
             std::condition_variable_any woken;
             const auto wait = [&](auto duration) {
@@ -178,11 +179,16 @@ protected:
                 woken.wait_for(lock, stop, duration, [] { return false; });
             };
             const auto end = std::chrono::steady_clock::now() + kPhase;
+            const auto over = [&] {
+                return std::chrono::steady_clock::now() >= end || stop.stop_requested();
+            };
             for (;;) {
                 wait(reader == Reader::Deaf ? kPhase : 3s);
-                if (std::chrono::steady_clock::now() >= end || stop.stop_requested()) break;
+                if (over()) break;
+                const size_t heard = listener.Count();
                 simulation[kDevice].SetStalled(false);
                 std::this_thread::sleep_for(1ms);
+                while (listener.Count() == heard && !over()) std::this_thread::sleep_for(1ms);
                 simulation[kDevice].SetStalled(true);
             }
             simulation[kDevice].SetStalled(false);
@@ -204,7 +210,7 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     uint32_t queued = 0;  // the first record not yet queued
     std::vector<Error> reasons;
     {
-        const std::jthread reader = ReadAsTheRowSays();
+        const std::jthread reader = ReadAsTheRowSays(listener);
         std::vector<DaxMessage> batch(1'000);
         const auto end = std::chrono::steady_clock::now() + kPhase + 1s;
         while (std::chrono::steady_clock::now() < end && reasons.empty()) {
