@@ -13,4 +13,12 @@ std::string cvyrdaxDevice::GetSerialNumberText() const {
     return SerialNumberToString(serial_number_);
 }
 
+std::optional<size_t> cvyrdaxDevice::WriteSome(ByteView data, Milliseconds /*wait*/) {
+    const std::optional<bool> ready = IsTransmitReady();
+    if (!ready) return std::nullopt;
+    if (!*ready) return 0;
+    if (!Write(data)) return std::nullopt;
+    return data.size();
+}
+
 }  // namespace vyrdax

@@ -35,6 +35,12 @@ public:
     virtual std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) = 0;
     virtual bool WriteChannel(ByteView data, uint32_t channel) = 0;
     virtual bool IsChannelTransmitReady(uint32_t /*channel*/) { return true; }
+    // As cvyrdaxDevice::WriteSome, for one channel. By default a channel that is ready takes all of it.
+    virtual std::optional<size_t> WriteChannelSome(ByteView data, uint32_t channel, Milliseconds /*wait*/) {
+        if (!IsChannelTransmitReady(channel)) return 0;
+        if (!WriteChannel(data, channel)) return std::nullopt;
+        return data.size();
+    }
 
 protected:
     ~IMultiChannelDevice() = default;
@@ -76,8 +82,12 @@ public:
     // Whether no read is left pending; nothing when the link has failed.
     virtual std::optional<bool> IsReceiveComplete() { return true; }
 
-    // Sends or queues all of `data`.
+    // Sends or queues all of `data`. What a failure leaves of it on the line is unknown.
     virtual bool Write(ByteView data) = 0;
+    // Sends or queues what the link takes of `data` within about `wait`, perhaps nothing, and returns how
+    // much that was; the rest is left whole for the next call, so that a slow link never cuts a frame.
+    // Nothing when the link has failed. By default a link that is ready takes all of it.
+    virtual std::optional<size_t> WriteSome(ByteView data, Milliseconds wait);
     // Writes as much as the link takes at once, and returns how much that was. A link that cannot promise not
     // to wait takes nothing; a failure is left for Write to find.
     virtual size_t WriteWithoutWaiting(ByteView /*data*/) { return 0; }

@@ -1,6 +1,13 @@
 // Every kind of link, through the C interface. A new kind needs only its row.
-#include <string>
+#include <vyrdax/j2534.h>
 
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "driver/core/link.h"
+#include "platform/options/options.h"
+#include "sim/application.h"
 #include "sim/topics/load.h"
 #include "tests/api/api_fixture.h"
 #include "tests/support/network_namespace.h"
@@ -72,6 +79,196 @@ TEST_P(OverLink, AnUnpluggedDeviceIsReportedAndCanBeOpenedWhenItReturns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OverLink, testing::ValuesIn(kLinks), NameOf);
+
+// How a device reads what the host sends, for a while: not at all for longer than the link waits, or for 1 ms
+// in every 3 s, never deaf for as long as that.
+enum class Reader { Deaf, Slow };
+
+using SlowCase = std::tuple<LinkCase, Reader>;
+
+std::string SlowNameOf(const testing::TestParamInfo<SlowCase>& row) {
+    const LinkCase& link = std::get<0>(row.param);
+    return std::string(link.link) + (link.model == std::string_view("Quarrin") ? "_quarrin" : "") +
+           (std::get<1>(row.param) == Reader::Deaf ? "_deaf" : "_slow");
+}
+
+// What the device heard of a numbered stream: a record that no host sent counts as foreign.
+class Listener {
+public:
+    static DaxMessage Numbered(uint32_t number) {
+        DaxMessage record{.dataLength = 8, .arbitrationId = number};
+        ByteWriter data;
+        data.U32Le(number).U32Le(number * 2'654'435'761U);
+        std::copy_n(data.View().begin(), 8, record.data);
+        return record;
+    }
+
+    explicit Listener(sim::Device& device) : device_(device) {
+        device.Get<sim::Application>()->OnTransmit([this](uint32_t, std::span<DaxMessage> records) {
+            const std::lock_guard lock(mutex_);
+            for (const DaxMessage& record : records) {
+                const DaxMessage sent = Numbered(record.arbitrationId);
+                const bool same =
+                    record.dataLength == 8 && std::equal(record.data, record.data + 8, sent.data);
+                if (same) {
+                    heard_.push_back(record.arbitrationId);
+                } else {
+                    ++foreign_;
+                }
+            }
+        });
+    }
+
+    // The device may go on reading what it was sent after the test has stopped listening.
+    ~Listener() { device_.Get<sim::Application>()->OnTransmit({}); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    size_t Count() const {
+        const std::lock_guard lock(mutex_);
+        return heard_.size();
+    }
+    std::vector<uint32_t> Heard() const {
+        const std::lock_guard lock(mutex_);
+        return heard_;
+    }
+    size_t Foreign() const {
+        const std::lock_guard lock(mutex_);
+        return foreign_;
+    }
+    // Until `count` have come, or nothing new has for a while.
+    void WaitFor(size_t count) const {
+        for (size_t seen = Count(); seen < count; seen = Count()) {
+            if (!Eventually([&] { return Count() > seen; })) return;
+        }
+    }
+
+private:
+    sim::Device& device_;
+    mutable std::mutex mutex_;
+    std::vector<uint32_t> heard_;
+    size_t foreign_ = 0;
+};
+
+class SlowDevice : public ApiTest, public testing::WithParamInterface<SlowCase> {
+protected:
+    static constexpr size_t kDevice = 1;
+    static constexpr auto kPhase = Link::kStallLimit + 3s;
+
+    void SetUp() override {
+        ApiTest::SetUp();
+        const LinkCase& row = std::get<0>(GetParam());
+        if (sim::LinkKindNamed(row.link).needs_private_network && !IsolateNetwork()) return;
+        // The device's answers to the link's probes lie behind what it has not read; what is tried here is
+        // the writer, not how soon a silent device is given up.
+        WriteOptionValue("DisconnectTimeout", "60000");
+        simulation.Add({.model = row.model, .link = row.link});
+    }
+
+    // The device reads as its row says until the phase is over, and then as fast as it can. It stops before
+    // the first record goes: a device that is busy reading may otherwise keep the stall out for as long as
+    // the host keeps it busy. A slow device reads for 1 ms, and on until it has heard something: a busy
+    // machine may give its reader no turn within the millisecond.
+    std::jthread ReadAsTheRowSays(const Listener& listener) {
+        simulation[kDevice].SetStalled(true);
+        return std::jthread([this, &listener, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
+            std::mutex mutex;
+            std::condition_variable_any woken;
+            const auto wait = [&](auto duration) {
+                std::unique_lock lock(mutex);
+                woken.wait_for(lock, stop, duration, [] { return false; });
+            };
+            const auto end = std::chrono::steady_clock::now() + kPhase;
+            const auto over = [&] {
+                return std::chrono::steady_clock::now() >= end || stop.stop_requested();
+            };
+            for (;;) {
+                wait(reader == Reader::Deaf ? kPhase : 3s);
+                if (over()) break;
+                const size_t heard = listener.Count();
+                simulation[kDevice].SetStalled(false);
+                std::this_thread::sleep_for(1ms);
+                while (listener.Count() == heard && !over()) std::this_thread::sleep_for(1ms);
+                simulation[kDevice].SetStalled(true);
+            }
+            simulation[kDevice].SetStalled(false);
+        });
+    }
+
+    SettlingClock settling{simulation};
+};
+
+// Every record that a call reported queued reaches the device once, in order and whole; or else the link is
+// down with its reason, later calls fail, and what the device heard is what was queued up to some record.
+// Sent without their checksum, so that the device could not tell a cut frame by its sum alone.
+TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
+    const DaxHandle handle = Open(kDevice);
+    uint8_t no_checksum[13] = {DAX_J2534_TX_CHECKSUM, 0};
+    ASSERT_EQ(vyrdaxJ2534Cmd(handle, no_checksum, sizeof no_checksum, nullptr), 0);
+    const Listener listener(simulation[kDevice]);
+
+    uint32_t queued = 0;  // the first record not yet queued
+    std::vector<Error> reasons;
+    {
+        const std::jthread reader = ReadAsTheRowSays(listener);
+        std::vector<DaxMessage> batch(1'000);
+        const auto end = std::chrono::steady_clock::now() + kPhase + 1s;
+        while (std::chrono::steady_clock::now() < end && reasons.empty()) {
+            for (uint32_t i = 0; i < batch.size(); ++i) batch[i] = Listener::Numbered(queued + i);
+            uint32_t tried = 0;
+            const auto count = static_cast<uint32_t>(batch.size());
+            if (vyrdaxTxMessagesEx(handle, batch.data(), DAX_NETWORK_HS_CAN, count, &tried, 0) == 1) {
+                ASSERT_EQ(tried, count);
+                queued += count;
+                continue;
+            }
+            ASSERT_GT(tried, 0U);
+            queued += tried - 1;
+            reasons = QueuedErrors(handle);
+            if (reasons == std::vector{Error::TxBufferOverflow}) reasons.clear();
+        }
+    }
+    listener.WaitFor(queued);
+    const std::vector<uint32_t> heard = listener.Heard();
+    ASSERT_LE(heard.size(), queued);
+    for (uint32_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], i) << "of " << heard.size();
+    EXPECT_EQ(listener.Foreign(), 0U);
+    EXPECT_FALSE(simulation[kDevice].Get<sim::Application>()->SawDamage());
+
+    if (reasons.empty()) {
+        EXPECT_EQ(heard.size(), queued);
+        EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
+        EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
+    } else {
+        EXPECT_EQ(std::get<1>(GetParam()), Reader::Deaf);
+        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed)));
+        const DaxMessage one = Listener::Numbered(queued);
+        EXPECT_EQ(vyrdaxTxMessages(handle, &one, DAX_NETWORK_HS_CAN, 1), 0);
+        EXPECT_EQ(vyrdaxWaitForRxMessagesWithTimeOut(handle, 0), -1);
+    }
+    RecordProperty("queued", std::to_string(queued));
+    RecordProperty("heard", std::to_string(heard.size()));
+    std::string link = reasons.empty() ? "up" : "down:";
+    for (const Error reason : reasons) link += " " + std::to_string(static_cast<int32_t>(reason));
+    RecordProperty("link", link);
+}
+
+// Raw Ethernet is not here: a device that does not read loses datagrams in its capture, which no writer sees.
+constexpr LinkCase kStreamLinks[] = {
+    {"service", "ZebA2B"},
+    {"tcp", "ZebA2B"},
+    {"d2xx", "ZebA2B"},
+    {"d3xx", "ZebA2B"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SlowDevice,
+                         testing::Combine(testing::ValuesIn(kStreamLinks),
+                                          testing::Values(Reader::Deaf, Reader::Slow)),
+                         SlowNameOf);
+INSTANTIATE_TEST_SUITE_P(ComLink, SlowDevice,
+                         testing::Combine(testing::Values(LinkCase{"com", "Talmo2"}),
+                                          testing::Values(Reader::Deaf, Reader::Slow)),
+                         SlowNameOf);
 
 }  // namespace
 }  // namespace vyrdax::test

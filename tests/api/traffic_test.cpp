@@ -180,6 +180,7 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
     ASSERT_EQ(next, total);
     EXPECT_EQ(heard_after(total), numbers);
     EXPECT_FALSE(simulation->Get<sim::Application>()->SawDamage());
+    EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
 }
 
 // A pointer left behind from an earlier use of the record: a page that no read may touch.

@@ -11,6 +11,8 @@ namespace {
 constexpr Milliseconds kLongestWait = 100ms;
 constexpr Milliseconds kPollInterval = 10ms;
 constexpr Milliseconds kDrainLimit = 10s;
+// How long one try at a write may wait for the transport: short, so that a slow reader's progress shows.
+constexpr Milliseconds kWriteSlice = 10ms;
 // No link takes this long over one frame: it was cut, and is swallowing the frames behind it.
 constexpr Milliseconds kFrameLimit = 1s;
 
@@ -131,37 +133,65 @@ public:
     ~TransmitThread() override { StopAndJoin(); }
 
 private:
+    enum class Pass { Idle, Moved, Stuck, Failed };
+
     void Run() override {
         while (link_.queue_.WaitForWork()) {
-            const std::optional<bool> ready = transport_.IsTransmitReady();
-            if (!ready) {
-                link_.errors_.Add(WriteError(transport_, kMainChannel));
-                return link_.queue_.Close();
+            const Pass pass = SendQueued();
+            if (pass == Pass::Idle) stalls_.Reset();
+            if (pass == Pass::Failed || (pass != Pass::Idle && stalls_.IsStalled(pass == Pass::Moved))) {
+                return GiveUp();
             }
-            // A transport has no way to say when it becomes ready.
-            if (!*ready || !SendQueued()) IsStopRequested(1ms);
+            // A transport has no way to say when it takes more.
+            if (pass != Pass::Moved) IsStopRequested(1ms);
         }
     }
 
-    bool SendQueued() {
-        IMultiChannelDevice* channels = transport_.AsMultiChannel();
-        bool sent_any = false;
-        for (uint32_t channel = 0; channel < channel_count_; ++channel) {
-            if (channels && !channels->IsChannelTransmitReady(channel)) continue;
-            link_.queue_.Take(channel, batch_);
-            if (batch_.size == 0) continue;
-            link_.Write(transport_, batch_.View(), channel);
-            link_.queue_.Sent(channel);
-            sent_any = true;
+    void GiveUp() {
+        {
+            const std::lock_guard lock(link_.write_mutex_);
+            link_.cut_ = true;
         }
-        return sent_any;
+        link_.GoDown(WriteError(transport_, failed_channel_));
+    }
+
+    // One try on each channel that has something to send.
+    Pass SendQueued() {
+        const std::lock_guard lock(link_.write_mutex_);
+        Pass pass = Pass::Idle;
+        for (uint32_t channel = 0; channel < link_.outgoing_.size(); ++channel) {
+            Outgoing& outgoing = link_.outgoing_[channel];
+            if (outgoing.Rest().empty()) {
+                link_.queue_.Take(channel, outgoing.batch);
+                outgoing.sent = 0;
+                if (outgoing.batch.size == 0) continue;
+            }
+            const std::optional<bool> moved = link_.SendRest(transport_, channel);
+            if (!moved) {
+                failed_channel_ = channel;
+                return Pass::Failed;
+            }
+            pass = *moved ? Pass::Moved : (pass == Pass::Moved ? pass : Pass::Stuck);
+        }
+        return pass;
     }
 
     Link& link_;
     cvyrdaxDevice& transport_;
-    const uint32_t channel_count_ = ChannelsOf(transport_);
-    TransmitQueue::Batch batch_;
+    StallWatch stalls_{transport_};
+    uint32_t failed_channel_ = kMainChannel;
 };
+
+bool Link::StallWatch::IsStalled(bool moved) {
+    // What the transport holds itself shows its progress too.
+    const uint32_t holds = moved ? 0 : transport_.GetTransmitQueueBytes();
+    if (moved || holds < transport_holds_) since_.reset();
+    transport_holds_ = holds;
+    if (moved) return false;
+    const TimePoint now = Now();
+    if (!since_) since_ = now;
+    return now - *since_ >= kStallLimit;
+}
 
 Link::Link(ErrorQueue& errors, LinkListener& listener) : errors_(errors), listener_(listener) {}
 
@@ -180,11 +210,18 @@ std::optional<Error> Link::Open() {
     }
     // A transport whose readers do not start stays silent, which the first request finds out.
     transport_->StartReaders();
+    {
+        const std::lock_guard lock(write_mutex_);
+        outgoing_.clear();
+        outgoing_.resize(ChannelsOf(*transport_));
+        cut_ = false;
+    }
     transmit_thread_ = std::make_unique<TransmitThread>(*this);
-    // The queue is closed before the transport is, and calls this only while it is open.
+    // The queue is closed before the transport is, and calls this only while it is open. It calls this only
+    // while the transmit thread holds nothing of the main channel.
     queue_.Open(ChannelsOf(*transport_), [this](ByteView bytes) {
         const std::unique_lock lock(write_mutex_, std::try_to_lock);
-        return lock && !transport_->AsMultiChannel() ? transport_->WriteWithoutWaiting(bytes) : 0;
+        return lock && !cut_ && !transport_->AsMultiChannel() ? transport_->WriteWithoutWaiting(bytes) : 0;
     });
     if (!transmit_thread_->Start()) return Error::TxThreadStartFailed;
     return std::nullopt;
@@ -243,17 +280,58 @@ void Link::WatchForSilence(bool on) {
 }
 
 bool Link::WriteNow(ByteView frame) {
-    return WithTransport(false, [&](cvyrdaxDevice& transport) {
-        return transport.IsOpen() && Write(transport, frame, kMainChannel);
+    std::optional<Error> failure;
+    const bool written = WithTransport(false, [&](cvyrdaxDevice& transport) {
+        const std::lock_guard lock(write_mutex_);
+        if (!transport.IsOpen() || cut_ || outgoing_.empty() || frame.size() > TransmitQueue::kCapacity) {
+            return false;
+        }
+        // What the transmit thread has begun goes first.
+        bool sent = SendWholeRest(transport, kMainChannel);
+        if (sent) {
+            Outgoing& outgoing = outgoing_[kMainChannel];
+            outgoing.batch.size = CopyBytes(frame, outgoing.batch.storage);
+            sent = SendWholeRest(transport, kMainChannel);
+        }
+        if (!sent) failure = WriteError(transport, kMainChannel);
+        return sent;
     });
+    if (failure) GoDown(failure);
+    return written;
 }
 
-bool Link::Write(cvyrdaxDevice& transport, ByteView bytes, uint32_t channel) {
-    const std::lock_guard lock(write_mutex_);
+std::optional<bool> Link::SendRest(cvyrdaxDevice& transport, uint32_t channel) {
+    Outgoing& outgoing = outgoing_[channel];
+    if (cut_) return std::nullopt;
+    const ByteView rest = outgoing.Rest();
     IMultiChannelDevice* channels = transport.AsMultiChannel();
-    const bool written = channels ? channels->WriteChannel(bytes, channel) : transport.Write(bytes);
-    if (!written) errors_.Add(WriteError(transport, channel));
-    return written;
+    const std::optional<size_t> count = channels ? channels->WriteChannelSome(rest, channel, kWriteSlice)
+                                                 : transport.WriteSome(rest, kWriteSlice);
+    if (!count) {
+        cut_ = true;
+        return std::nullopt;
+    }
+    outgoing.sent += std::min(*count, rest.size());
+    if (outgoing.Rest().empty()) {
+        outgoing.batch.size = 0;
+        outgoing.sent = 0;
+        queue_.Sent(channel);
+    }
+    return *count != 0;
+}
+
+bool Link::SendWholeRest(cvyrdaxDevice& transport, uint32_t channel) {
+    StallWatch stalls(transport);
+    while (!outgoing_[channel].Rest().empty()) {
+        const std::optional<bool> moved = SendRest(transport, channel);
+        if (!moved) return false;
+        if (stalls.IsStalled(*moved)) {
+            cut_ = true;
+            return false;
+        }
+        if (!*moved) SleepFor(1ms);
+    }
+    return true;
 }
 
 void Link::GoDown(std::optional<Error> reason) {

@@ -1,6 +1,10 @@
 // The transport of one device and the two threads that serve it.
 //
 // The operations that change the link's state are for one thread at a time; the rest are for any.
+//
+// A write never cuts a frame: what a transport could not take stays first in line for its next try. A
+// transport that takes nothing, and lets nothing that it holds go, for kStallLimit takes the link down with
+// SendFailed (PcapTxFailed for raw Ethernet), as a failed write does; nothing more is then written.
 #pragma once
 
 #include <atomic>
@@ -9,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <vector>
 
 #include "catalogue/errors.h"
 #include "driver/core/error_queue.h"
@@ -40,6 +45,9 @@ protected:
 
 class Link {
 public:
+    // Only time in which nothing moved counts towards it.
+    static constexpr Milliseconds kStallLimit = 10s;
+
     Link(ErrorQueue& errors, LinkListener& listener);
     // Close it first: the listener may be gone by now.
     ~Link();
@@ -68,7 +76,8 @@ public:
     TransmitQueue& Queue() { return queue_; }
     // Waits, for ten seconds at most, until all that is queued has left the transport.
     bool Drain();
-    // Past the queue, on the main channel.
+    // Past the queue, on the main channel, behind what the transmit thread has begun to write. Returns once
+    // the transport has taken all of it, or the link has gone down.
     bool WriteNow(ByteView frame);
 
     // `use(transport)`, during which the transport is neither opened, closed nor replaced; `otherwise`
@@ -83,7 +92,33 @@ private:
     class ReceiveThread;
     class TransmitThread;
 
-    bool Write(cvyrdaxDevice& transport, ByteView bytes, uint32_t channel);
+    // What the transport has not taken yet of the bytes that a channel's stream was given.
+    struct Outgoing {
+        TransmitQueue::Batch batch;
+        size_t sent = 0;
+
+        ByteView Rest() const { return batch.View().subspan(sent); }
+    };
+
+    // Counts the time in which nothing moved on the link.
+    class StallWatch {
+    public:
+        explicit StallWatch(cvyrdaxDevice& transport) : transport_(transport) {}
+        // After each try. True once nothing has moved for the limit.
+        bool IsStalled(bool moved);
+        // With nothing to send, nothing is stalled.
+        void Reset() { since_.reset(); }
+
+    private:
+        cvyrdaxDevice& transport_;
+        std::optional<TimePoint> since_;
+        uint32_t transport_holds_ = 0;
+    };
+
+    // Need the write mutex. One try at the channel's rest: whether any of it went, nothing on failure.
+    std::optional<bool> SendRest(cvyrdaxDevice& transport, uint32_t channel);
+    // Until the rest has gone; false when the link has failed or stalled.
+    bool SendWholeRest(cvyrdaxDevice& transport, uint32_t channel);
     void GoDown(std::optional<Error> reason);
 
     ErrorQueue& errors_;
@@ -93,7 +128,10 @@ private:
     // The threads use the transport without the lock: it changes only while they do not run.
     mutable std::shared_mutex transport_mutex_;
     std::unique_ptr<cvyrdaxDevice> transport_;
-    std::mutex write_mutex_;  // a transport allows one writer
+    std::mutex write_mutex_;          // a transport allows one writer; guards these two
+    std::vector<Outgoing> outgoing_;  // by channel, from Open
+    // Once a write has failed or stalled, a stream may hold a cut frame: nothing more goes after it.
+    bool cut_ = false;
 
     std::atomic<bool> up_ = false;
     std::atomic<TimePoint> watched_since_ = TimePoint::max();

@@ -115,7 +115,9 @@ bool TransmitQueue::WaitForWork() {
     std::unique_lock lock(mutex_);
     while (channel_count_ != 0) {
         const bool due = std::exchange(woken_, false) || !held_;
-        if (due && AnyQueued()) return true;
+        // The rest of a batch that the transport could not take at once is always due.
+        const bool begun = being_written_ != decltype(being_written_){};
+        if ((due && AnyQueued()) || begun) return true;
         if (!held_) {
             work_.wait(lock);
         } else if (work_.wait_for(lock, kHeldPass) == std::cv_status::timeout) {

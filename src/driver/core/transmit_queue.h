@@ -74,10 +74,11 @@ public:
 
     // For the transmit thread.
 
-    // Until there is something to send; false once closed.
+    // Until there is something to send, or a batch taken is not yet Sent; false once closed.
     bool WaitForWork();
     // Exchanges the channel's frames for the storage of `batch`. They count as waiting until Sent.
     void Take(uint32_t channel, Batch& batch);
+    // The transport has taken all of the channel's batch.
     void Sent(uint32_t channel);
 
 private:

@@ -222,17 +222,43 @@ size_t SocketHandle::SendWithoutWaiting(ByteView data) {
 }
 
 bool SocketHandle::SendAll(ByteView data, Milliseconds stall_limit) {
+    constexpr Milliseconds kSlice = 10ms;
+    Deadline stall(stall_limit);
     while (!data.empty()) {
-        const ssize_t sent = send(descriptor_.Get(), data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent >= 0) {
-            data = data.subspan(sent);
-        } else if (errno != EAGAIN) {
-            return Check(sent);
-        } else if (!PollWritable(Deadline(stall_limit).Remaining()).value_or(false)) {
+        const auto sent = SendSome(data, std::min(kSlice, stall.Remaining()));
+        if (!sent) return false;
+        if (*sent != 0) {
+            data = data.subspan(*sent);
+            stall = Deadline(stall_limit);
+        } else if (stall.Expired()) {
             return Fail(SocketError::TimedOut);
         }
     }
     return true;
+}
+
+std::optional<size_t> SocketHandle::SendSome(ByteView data, Milliseconds wait) {
+    size_t total = 0;
+    for (bool waited = false; total < data.size();) {
+        const ByteView rest = data.subspan(total);
+        const ssize_t sent = send(descriptor_.Get(), rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            total += sent;
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN) {
+            Check(sent);
+            return std::nullopt;
+        } else if (waited) {
+            break;
+        } else {
+            // Linux calls a stream writable only once a good part of its buffer is free, so a slow reader's
+            // progress shows only to a send: one short wait, and one more try.
+            if (!PollWritable(wait)) return std::nullopt;
+            waited = true;
+        }
+    }
+    return total;
 }
 
 bool SocketHandle::SendTo(ByteView datagram, const SocketAddress& peer) {

@@ -82,8 +82,12 @@ public:
     std::optional<size_t> ReceiveWaiting(MutableByteView buffer);
     std::optional<size_t> ReceiveFrom(MutableByteView buffer, SocketAddress& sender);
 
-    // Fails when the peer takes nothing for `stall_limit`.
+    // Fails when the peer takes nothing for `stall_limit`; a peer that goes on taking, however slowly, is
+    // waited for.
     bool SendAll(ByteView data, Milliseconds stall_limit = kReplyWait);
+    // As much as the peer takes within about `wait`, which may be nothing; nothing when the socket has
+    // failed.
+    std::optional<size_t> SendSome(ByteView data, Milliseconds wait);
     // As much as there is room for now; 0 also on failure.
     size_t SendWithoutWaiting(ByteView data);
     bool SendTo(ByteView datagram, const SocketAddress& peer);

@@ -178,6 +178,14 @@ std::optional<size_t> QuarrinUsbDevice::ReadChannel(MutableByteView buffer, uint
     return channels_.Queue(channel).ReadSome(buffer);
 }
 
+std::optional<size_t> QuarrinUsbDevice::WriteChannelSome(ByteView data, uint32_t channel, Milliseconds) {
+    const std::optional<bool> ready = ComPort::IsTransmitReady();
+    if (!ready) return std::nullopt;
+    if (!*ready) return 0;
+    if (!WriteChannel(data, channel)) return std::nullopt;
+    return data.size();
+}
+
 bool QuarrinUsbDevice::WriteChannel(ByteView data, uint32_t channel) {
     const uint32_t target = IsBound() ? channel_ : channel;
     if (target > kHidChannel) return false;

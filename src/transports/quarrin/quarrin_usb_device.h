@@ -46,6 +46,8 @@ public:
     bool PumpReceive() override;
     std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) override;
     bool WriteChannel(ByteView data, uint32_t channel) override;
+    // All of it, once what the port holds has gone.
+    std::optional<size_t> WriteChannelSome(ByteView data, uint32_t channel, Milliseconds wait) override;
 
 private:
     using ComPort = CDravik3GUSBDevice;

@@ -106,6 +106,11 @@ bool Device::Write(ByteView data) {
     return IsOpen() && data_->SendAll(data, kWriteStallLimit);
 }
 
+std::optional<size_t> Device::WriteSome(ByteView data, Milliseconds wait) {
+    if (!IsOpen()) return std::nullopt;
+    return data_->SendSome(data, wait);
+}
+
 std::optional<std::string> Device::Ask(std::string_view command, size_t max_reply) {
     const std::lock_guard lock(command_mutex_);
     if (!command_) return std::nullopt;

@@ -26,6 +26,7 @@ public:
     // A stream that the service has ended reads as silence; the driver's disconnect time-out ends it.
     std::optional<size_t> Read(MutableByteView buffer) override;
     bool Write(ByteView data) override;
+    std::optional<size_t> WriteSome(ByteView data, Milliseconds wait) override;
     size_t WriteWithoutWaiting(ByteView data) override;
 
     // Counts the clients that want traffic, so that only the last to leave switches it off.

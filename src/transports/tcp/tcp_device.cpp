@@ -82,6 +82,11 @@ bool DravikTCPDevice::Write(ByteView data) {
     return IsOpen() && socket_->SendAll(data, kWriteStallLimit);
 }
 
+std::optional<size_t> DravikTCPDevice::WriteSome(ByteView data, Milliseconds wait) {
+    if (!IsOpen()) return std::nullopt;
+    return socket_->SendSome(data, wait);
+}
+
 size_t DravikTCPDevice::WriteWithoutWaiting(ByteView data) {
     return IsOpen() ? socket_->SendWithoutWaiting(data) : 0;
 }

@@ -26,6 +26,8 @@ public:
     void InterruptWait() override { waker_.Wake(); }
     std::optional<size_t> Read(MutableByteView buffer) override;
     bool Write(ByteView data) override;
+    // Not held back by IsTransmitReady, which sees a slow reader's progress only once much has gone.
+    std::optional<size_t> WriteSome(ByteView data, Milliseconds wait) override;
     size_t WriteWithoutWaiting(ByteView data) override;
     std::optional<bool> IsTransmitReady() override;
 

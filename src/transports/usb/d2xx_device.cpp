@@ -13,6 +13,7 @@ constexpr size_t kRingSize = 256 * 1024;
 constexpr size_t kMaxRingSize = 1024 * 1024;
 constexpr Milliseconds kNotificationWait = 10ms;
 constexpr Milliseconds kStallLimit = 5s;
+constexpr Milliseconds kWriteSlice = 10ms;
 constexpr uint32_t kReadTimeoutMs = 0;
 constexpr uint32_t kWriteTimeoutMs = 1;
 
@@ -109,20 +110,35 @@ bool D2xxUSBDevice::Purge() {
 }
 
 bool D2xxUSBDevice::Write(ByteView data) {
-    Deadline deadline(kStallLimit);
+    Deadline stall(kStallLimit);
     while (!data.empty()) {
-        uint32_t count = 0;
-        if (!Call(&Table::write, data.data(), static_cast<uint32_t>(data.size()), &count)) return false;
-        data = data.subspan(std::min<size_t>(count, data.size()));
-        if (count != 0) {
-            deadline = Deadline(kStallLimit);
-        } else if (deadline.Expired()) {
+        const auto count = WriteSome(data, kWriteSlice);
+        if (!count) return false;
+        if (*count != 0) {
+            data = data.subspan(*count);
+            stall = Deadline(kStallLimit);
+        } else if (stall.Expired()) {
             return false;
-        } else {
-            SleepFor(1ms);  // the reader needs its turn: the device may be waiting to get rid of its answers
         }
     }
     return IsOpen();
+}
+
+std::optional<size_t> D2xxUSBDevice::WriteSome(ByteView data, Milliseconds wait) {
+    const Deadline deadline(wait);
+    size_t total = 0;
+    while (total < data.size()) {
+        const ByteView rest = data.subspan(total);
+        uint32_t count = 0;
+        if (!Call(&Table::write, rest.data(), static_cast<uint32_t>(rest.size()), &count))
+            return std::nullopt;
+        total += std::min<size_t>(count, rest.size());
+        if (count != 0) continue;
+        if (deadline.Expired()) break;
+        SleepFor(1ms);  // the reader needs its turn: the device may be waiting to get rid of its answers
+    }
+    if (!IsOpen()) return std::nullopt;
+    return total;
 }
 
 std::optional<bool> D2xxUSBDevice::IsTransmitReady() {

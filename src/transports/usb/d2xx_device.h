@@ -38,6 +38,7 @@ public:
 
     // Fails when the bridge takes nothing for five seconds.
     bool Write(ByteView data) override;
+    std::optional<size_t> WriteSome(ByteView data, Milliseconds wait) override;
     std::optional<bool> IsTransmitReady() override;
     uint32_t GetTransmitQueueBytes() override { return QueryTransmitQueue().value_or(0); }
 

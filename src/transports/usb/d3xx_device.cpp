@@ -121,7 +121,7 @@ bool D3xxUsbDevice::WritePipe(uint32_t id, ByteView data) {
 }
 
 std::optional<bool> D3xxUsbDevice::IsPipeTransmitReady(uint32_t id) {
-    return WithPipe(id, [](Pipe& pipe) { return pipe.IsTransmitReady(); });
+    return WithPipe(id, [](Pipe& pipe) { return pipe.IsTransmitReady(); }).value_or(std::nullopt);
 }
 
 std::optional<size_t> D3xxUsbDevice::IsPipeReceiveComplete(uint32_t id) {
@@ -155,6 +155,14 @@ std::optional<size_t> D3xxUsbDevice::ReadChannel(MutableByteView buffer, uint32_
 
 bool D3xxUsbDevice::WriteChannel(ByteView data, uint32_t channel) {
     return WritePipe(kFirstWritePipe + channel, data);
+}
+
+std::optional<size_t> D3xxUsbDevice::WriteChannelSome(ByteView data, uint32_t channel, Milliseconds) {
+    const std::optional<bool> ready = IsPipeTransmitReady(kFirstWritePipe + channel);
+    if (!ready) return std::nullopt;
+    if (!*ready) return 0;
+    if (!WriteChannel(data, channel)) return std::nullopt;
+    return data.size();
 }
 
 bool D3xxUsbDevice::IsChannelTransmitReady(uint32_t channel) {

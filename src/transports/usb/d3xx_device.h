@@ -72,6 +72,7 @@ private:
     bool PumpReceive() override { return IsReceiveComplete().has_value(); }
     std::optional<size_t> ReadChannel(MutableByteView buffer, uint32_t channel) override;
     bool WriteChannel(ByteView data, uint32_t channel) override;
+    std::optional<size_t> WriteChannelSome(ByteView data, uint32_t channel, Milliseconds wait) override;
     bool IsChannelTransmitReady(uint32_t channel) override;
 
     template <typename Use>

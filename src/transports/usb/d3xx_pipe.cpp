@@ -114,7 +114,7 @@ bool D3xxPipe::CompleteOldestRead(bool t1s_mode) {
 bool D3xxPipe::Write(ByteView data) {
     const std::lock_guard lock(job_mutex_);
     ReapWrites();
-    if (writes_.IsFull()) return false;
+    if (writes_.IsFull() || write_failed_) return false;
     Job& job = writes_.NextFree();
     try {
         job.buffer.assign(data.begin(), data.end());
@@ -132,9 +132,10 @@ bool D3xxPipe::Write(ByteView data) {
     return true;
 }
 
-bool D3xxPipe::IsTransmitReady() {
+std::optional<bool> D3xxPipe::IsTransmitReady() {
     const std::lock_guard lock(job_mutex_);
     ReapWrites();
+    if (write_failed_) return std::nullopt;
     return !writes_.IsFull();
 }
 
@@ -148,7 +149,9 @@ void D3xxPipe::ReapWrites() {
     while (writes_.Count() != 0) {
         Job& job = writes_.Oldest();
         uint32_t count = 0;
-        if (bridge_.Call(&D3xxTable::get_result, &job.overlapped, &count, false) == d3xx::kIncomplete) return;
+        const d3xx::Status status = bridge_.Call(&D3xxTable::get_result, &job.overlapped, &count, false);
+        if (status == d3xx::kIncomplete) return;
+        write_failed_ = write_failed_ || status != d3xx::kOk || count != job.buffer.size();
         bytes_in_flight_ -= job.buffer.size();
         writes_.ReleaseOldest(bridge_);
     }

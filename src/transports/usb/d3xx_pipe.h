@@ -24,9 +24,10 @@ public:
     ReceiveQueue& Received() { return received_; }
     void Flush();
 
-    // Fails when every write slot is in flight.
+    // Fails when every write slot is in flight, and once a write has failed.
     bool Write(ByteView data);
-    bool IsTransmitReady();
+    // Nothing once a write has failed: what follows it would follow a cut frame.
+    std::optional<bool> IsTransmitReady();
     uint32_t BytesInFlight();
 
     // In this mode the reader polls, and holds back its next reads while a writer waits for the bridge.
@@ -76,9 +77,10 @@ private:
     Jobs<16> reads_;  // the reader's own
     ReceiveQueue received_;
 
-    std::mutex job_mutex_;  // guards these two; taken before the bridge's
+    std::mutex job_mutex_;  // guards these three; taken before the bridge's
     Jobs<128> writes_;
     uint32_t bytes_in_flight_ = 0;
+    bool write_failed_ = false;
 };
 
 }  // namespace vyrdax
