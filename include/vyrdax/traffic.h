@@ -72,7 +72,7 @@ VYRDAX_API int vyrdaxTxMessages(DaxHandle handle, const DaxMessage* messages, ui
  * fails or the device is closed before they are written. A device that reads slowly loses nothing: it
  * fills the queue, and the call says so (error 0). One that takes nothing for 10 s, with records waiting,
  * fails the link: error 2 (593 over raw Ethernet) goes to the error queue, the calls that follow fail, and
- * nothing more is written, so that the device never sees a record cut short. */
+ * nothing more is written, so that nothing ever follows a record cut short. */
 VYRDAX_API int vyrdaxTxMessagesEx(DaxHandle handle, const DaxMessage* messages, uint32_t network_id,
                                   uint32_t count, uint32_t* tried, uint32_t reserved);
 

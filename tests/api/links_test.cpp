@@ -235,6 +235,10 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     EXPECT_EQ(listener.Foreign(), 0U);
     EXPECT_FALSE(simulation[kDevice].Get<sim::Application>()->SawDamage());
 
+    // Deaf for longer than the limit, with records waiting all the while.
+    if (std::get<1>(GetParam()) == Reader::Deaf) {
+        EXPECT_FALSE(reasons.empty()) << "the link stayed up";
+    }
     if (reasons.empty()) {
         EXPECT_EQ(heard.size(), queued);
         EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
@@ -253,7 +257,8 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     RecordProperty("link", link);
 }
 
-// Raw Ethernet is not here: a device that does not read loses datagrams in its capture, which no writer sees.
+// Raw Ethernet is not here: its device asks the host to pause rather than take what it cannot read, which the
+// flood tests of that link cover.
 constexpr LinkCase kStreamLinks[] = {
     {"service", "ZebA2B"},
     {"tcp", "ZebA2B"},
