@@ -154,6 +154,8 @@ class SlowDevice : public ApiTest, public testing::WithParamInterface<SlowCase> 
 protected:
     static constexpr size_t kDevice = 1;
     static constexpr auto kPhase = Link::kStallLimit + 3s;
+    // More than one of the host's writes of classic records, each at most a transmit queue's bytes.
+    static constexpr size_t kRecordsAWindow = TransmitQueue::kCapacity / 12;
 
     void SetUp() override {
         ApiTest::SetUp();
@@ -167,8 +169,9 @@ protected:
 
     // The device reads as its row says until the phase is over, and then as fast as it can. It stops before
     // the first record goes: a device that is busy reading may otherwise keep the stall out for as long as
-    // the host keeps it busy. A slow device reads for 1 ms, and on until it has heard something: a busy
-    // machine may give its reader no turn within the millisecond.
+    // the host keeps it busy. A slow device reads for 1 ms, and on until it has heard a little more than one
+    // write of the host's: a busy machine may give its reader no turn within the millisecond, and a USB 3
+    // link shows the host only writes that the device has read whole.
     std::jthread ReadAsTheRowSays(const Listener& listener) {
         simulation[kDevice].SetStalled(true);
         return std::jthread([this, &listener, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
@@ -188,7 +191,8 @@ protected:
                 const size_t heard = listener.Count();
                 simulation[kDevice].SetStalled(false);
                 std::this_thread::sleep_for(1ms);
-                while (listener.Count() == heard && !over()) std::this_thread::sleep_for(1ms);
+                while (listener.Count() < heard + kRecordsAWindow && !over())
+                    std::this_thread::sleep_for(1ms);
                 simulation[kDevice].SetStalled(true);
             }
             simulation[kDevice].SetStalled(false);
