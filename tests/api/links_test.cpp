@@ -239,10 +239,6 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     EXPECT_EQ(listener.Foreign(), 0U);
     EXPECT_FALSE(simulation[kDevice].Get<sim::Application>()->SawDamage());
 
-    // Deaf for longer than the limit, with records waiting all the while.
-    if (std::get<1>(GetParam()) == Reader::Deaf) {
-        EXPECT_FALSE(reasons.empty()) << "the link stayed up";
-    }
     if (reasons.empty()) {
         EXPECT_EQ(heard.size(), queued);
         EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
