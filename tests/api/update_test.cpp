@@ -652,8 +652,10 @@ TEST_F(HostExit, AnExitEndsThoughACallbackWaitsForTheHostsLock) {
             // comes back from the callback must go no further, and the rest of the exit must not wait for it.
             std::atexit([] {
                 const auto waited = std::chrono::steady_clock::now() - exit_begun;
-                if (waits_in_the_line ? waited >= kCallbackGrace : waited < kCallbackGrace) std::_Exit(3);
-                if (waited > 20 * kCallbackGrace) std::_Exit(4);
+                // vyrdax.h: a flashing update's callback "is given a second to return".
+                constexpr auto kGrace = std::chrono::seconds(1);
+                if (waits_in_the_line ? waited >= kGrace : waited < kGrace) std::_Exit(3);
+                if (waited > 20 * kGrace) std::_Exit(4);
                 std::filesystem::remove_all(Root());
                 host_lock.unlock();
             });
