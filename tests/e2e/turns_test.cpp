@@ -251,6 +251,18 @@ std::optional<DaxDevice> FoundAgain(const LoadedLibrary& library, uint32_t seria
     return std::nullopt;
 }
 
+// The device with this serial number is found again, opens with `options`, is current and echoes.
+void ExpectBackCurrentAndEchoing(uint32_t serial_number, uint32_t options) {
+    const LoadedLibrary library;
+    auto device = FoundAgain(library, serial_number);
+    ASSERT_TRUE(device);
+    DaxHandle handle = 0;
+    ASSERT_EQ(library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, options, nullptr), 1);
+    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
+    EXPECT_TRUE(Echoes(library, handle));
+    library.CALL(vyrdaxFreeObject, handle);
+}
+
 uint32_t SerialNumberAt(size_t place) {
     const LoadedLibrary library;
     return Found(library).at(place).serialNumber;
@@ -265,16 +277,7 @@ TEST_P(EndOfProcess, DuringTheUpdateOfAnOpenLeavesTheDeviceCurrentAndInItsApplic
     const uint32_t serial_number = SerialNumberAt(place);
     ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, GetParam()); }}), testing::ElementsAre(0));
 
-    const LoadedLibrary library;
-    auto device = FoundAgain(library, serial_number);
-    ASSERT_TRUE(device);
-    DaxHandle handle = 0;
-    ASSERT_EQ(
-        library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, DAX_OPEN_NO_FIRMWARE_UPDATE, nullptr),
-        1);
-    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
-    EXPECT_TRUE(Echoes(library, handle));
-    library.CALL(vyrdaxFreeObject, handle);
+    ExpectBackCurrentAndEchoing(serial_number, DAX_OPEN_NO_FIRMWARE_UPDATE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, EndOfProcess,
@@ -294,14 +297,7 @@ TEST_P(HeldCallbackEndOfProcess, LeavesTheDeviceForTheNextOpen) {
     ASSERT_THAT(InProcesses({[&] { return EndDuringOpen(place, kMoment, GetParam()); }}),
                 testing::ElementsAre(0));
 
-    const LoadedLibrary library;
-    auto device = FoundAgain(library, serial_number);
-    ASSERT_TRUE(device);
-    DaxHandle handle = 0;
-    ASSERT_EQ(library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, 0, nullptr), 1);
-    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
-    EXPECT_TRUE(Echoes(library, handle));
-    library.CALL(vyrdaxFreeObject, handle);
+    ExpectBackCurrentAndEchoing(serial_number, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Updates, HeldCallbackEndOfProcess, testing::Bool(),
@@ -380,14 +376,7 @@ TEST(DescriptorsShort, AnUpdateThatCannotBringTheDeviceBackLeavesItForTheNextOpe
     // case that this test is for was then never reached.
     ASSERT_THAT(statuses, testing::ElementsAre(0));
 
-    const LoadedLibrary library;
-    auto device = FoundAgain(library, serial_number);
-    ASSERT_TRUE(device);
-    DaxHandle handle = 0;
-    ASSERT_EQ(library.CALL(vyrdaxOpenDevice, &*device, &handle, nullptr, 0, 0, nullptr), 1);
-    EXPECT_EQ(library.CALL(vyrdaxFirmwareUpdateRequired, handle), 0);
-    EXPECT_TRUE(Echoes(library, handle));
-    library.CALL(vyrdaxFreeObject, handle);
+    ExpectBackCurrentAndEchoing(serial_number, 0);
 }
 
 }  // namespace

@@ -197,18 +197,13 @@ OutOfApplication::OutOfApplication(uint32_t device_type, uint32_t serial_number)
     : device_type_(device_type), serial_number_(serial_number) {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    generation_ = updates.generation;
-    next_ = std::exchange(updates.first_out, this);
-    if (next_) next_->previous_ = this;
+    Enlist(updates.first_out, updates.generation);
 }
 
 OutOfApplication::~OutOfApplication() {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    // One that a forked child inherited is on its parent's list, not on the child's.
-    if (generation_ != updates.generation) return;
-    (previous_ ? previous_->next_ : updates.first_out) = next_;
-    if (next_) next_->previous_ = previous_;
+    Delist(updates.first_out, updates.generation);
 }
 
 bool OutOfApplication::Holds(uint32_t device_type, uint32_t serial_number) {
@@ -240,18 +235,13 @@ bool UpdateTurn::Commit() {
 UpdateTurns::UpdateTurns(std::function<void()> close) : close_(std::move(close)) {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    generation_ = updates.generation;
-    next_ = std::exchange(updates.first, this);
-    if (next_) next_->previous_ = this;
+    Enlist(updates.first, updates.generation);
 }
 
 UpdateTurns::~UpdateTurns() {
     ProcessUpdates& updates = TheProcessUpdates();
     const std::lock_guard lock(updates.mutex);
-    // One that a forked child inherited is on its parent's list, not on the child's.
-    if (generation_ != updates.generation) return;
-    (previous_ ? previous_->next_ : updates.first) = next_;
-    if (next_) next_->previous_ = previous_;
+    Delist(updates.first, updates.generation);
 }
 
 std::optional<UpdateTurn> UpdateTurns::Take() {

@@ -23,6 +23,29 @@ class UpdateTurns;
 namespace update_turns_detail {
 // EndUpdatesOfTheProcess, and the exit's own end with its grace.
 void End(bool at_exit);
+
+// An entry of one of the process's lists, which the lock of the end of the process guards. The entries link
+// themselves, so that the lists have no memory of their own that an unload would leave behind. A forked child
+// starts its lists empty, of another generation: an entry that it inherited stays on its parent's list.
+template <typename Node>
+class ProcessListEntry {
+protected:
+    // Under that lock.
+    void Enlist(Node*& first, uint32_t generation) {
+        generation_ = generation;
+        next_ = std::exchange(first, static_cast<Node*>(this));
+        if (next_) next_->previous_ = static_cast<Node*>(this);
+    }
+    void Delist(Node*& first, uint32_t generation) {
+        if (generation_ != generation) return;
+        (previous_ ? previous_->next_ : first) = next_;
+        if (next_) next_->previous_ = previous_;
+    }
+
+    Node* previous_ = nullptr;
+    Node* next_ = nullptr;
+    uint32_t generation_ = 0;
+};
 }  // namespace update_turns_detail
 
 // An update or a recovery of the process, which the end of the process waits for. Nothing, at once, once the
@@ -103,7 +126,7 @@ private:
 
 // Marks the device of this type and serial number as out of its application for an update of this process,
 // for as long as the object lives.
-class OutOfApplication {
+class OutOfApplication : public update_turns_detail::ProcessListEntry<OutOfApplication> {
 public:
     OutOfApplication(uint32_t device_type, uint32_t serial_number);
     ~OutOfApplication();
@@ -117,14 +140,10 @@ public:
 private:
     const uint32_t device_type_;
     const uint32_t serial_number_;
-    // On the process's list, which the lock of the end of the process guards: no memory of its own, which an
-    // unload would leave behind.
-    OutOfApplication* previous_ = nullptr;
-    OutOfApplication* next_ = nullptr;
-    uint32_t generation_ = 0;
 };
 
-class UpdateTurns {
+// On the process's list of turns for as long as it lives.
+class UpdateTurns : public update_turns_detail::ProcessListEntry<UpdateTurns> {
 public:
     // Known to the end of the process for as long as it lives. `close` closes the device as the host's close
     // does; an update that a close was handed to calls it as it ends. Without it, no close is handed over.
@@ -167,12 +186,6 @@ private:
     uint32_t waiting_ = 0;
     uint32_t host_closes_ = 0;
     bool handle_ended_ = false;
-
-    // The process's list of turns, which its own lock guards. A forked child starts an empty one, of another
-    // generation: it never touches its parent's drivers.
-    UpdateTurns* previous_ = nullptr;
-    UpdateTurns* next_ = nullptr;
-    uint32_t generation_ = 0;
 };
 
 }  // namespace vyrdax
