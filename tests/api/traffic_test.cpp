@@ -135,6 +135,11 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
         const std::lock_guard lock(mutex);
         for (const DaxMessage& record : records) heard.push_back(record.arbitrationId);
     });
+    // The device may go on reading after a failed check has ended the test.
+    struct Unhook {
+        sim::Device& device;
+        ~Unhook() { device.Get<sim::Application>()->OnTransmit({}); }
+    } const unhook{simulation[0]};
     const auto heard_count = [&] {
         const std::lock_guard lock(mutex);
         return heard.size();
