@@ -166,6 +166,11 @@ void Device::SetStalled(bool stalled) {
     for (auto& connection : connections_) connection.link->SetStalled(stalled);
 }
 
+void Device::LetThrough(size_t bytes) {
+    const Guard guard(*this);
+    for (auto& connection : connections_) connection.link->LetThrough(bytes);
+}
+
 void Device::DropLink(Hangup how) {
     const Guard guard(*this);
     Flush();

@@ -129,6 +129,9 @@ public:
     void SetSilent(bool silent);
     // A stalled device leaves what hosts send waiting in the link.
     void SetStalled(bool stalled);
+    // A stalled device reads this many more bytes of what each host sends, where the link is a socket: a
+    // slow reader.
+    void LetThrough(size_t bytes);
     void DropLink(Hangup how = Hangup::Orderly);
     // Unplugged, the device drops its links and cannot be found or opened. It keeps its state.
     void Vanish();

@@ -29,6 +29,8 @@ public:
     virtual void SetPresent(bool /*present*/) {}
     // While stalled, the link leaves the host's bytes where they are.
     virtual void SetStalled(bool /*stalled*/) {}
+    // While stalled, the link still takes this many more of the host's bytes.
+    virtual void LetThrough(size_t /*bytes*/) {}
 };
 
 }  // namespace vyrdax::sim

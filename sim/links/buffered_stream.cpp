@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace vyrdax::sim {
 namespace {
 
@@ -33,7 +35,9 @@ void BufferedStream::Finish() {
 void BufferedStream::Serve(const std::function<void(ByteView)>& on_bytes) {
     Bytes buffer(kReadSize);
     for (int final_reads = 0; final_reads < kMaxFinalReads;) {
-        os::PollEntry entry{.descriptor = &descriptor_, .want_read = !stalled_};
+        const bool stalled = stalled_;
+        const size_t allowed = stalled ? std::min(let_through_.load(), buffer.size()) : buffer.size();
+        os::PollEntry entry{.descriptor = &descriptor_, .want_read = allowed > 0};
         {
             const std::lock_guard lock(mutex_);
             if (hangup_) return;
@@ -46,8 +50,9 @@ void BufferedStream::Serve(const std::function<void(ByteView)>& on_bytes) {
             WriteBacklog();
         }
         if (entry.readable) {
-            const auto count = descriptor_.ReadSome(buffer);
+            const auto count = descriptor_.ReadSome(MutableByteView(buffer).first(allowed));
             if (!count) return;
+            if (stalled) let_through_ -= *count;
             on_bytes(ByteView(buffer).first(*count));
         }
         if (finishing) final_reads += entry.readable ? 1 : kMaxFinalReads;
@@ -96,6 +101,11 @@ size_t BufferedStream::Backlog() const {
 
 void BufferedStream::SetStalled(bool stalled) {
     stalled_ = stalled;
+    waker_.Wake();
+}
+
+void BufferedStream::LetThrough(size_t bytes) {
+    let_through_ += bytes;
     waker_.Wake();
 }
 

@@ -27,6 +27,8 @@ public:
     void Write(ByteView bytes);
     size_t Backlog() const;
     void SetStalled(bool stalled);
+    // While stalled, reads this many more bytes.
+    void LetThrough(size_t bytes);
     void HangUp(Hangup how);
 
 private:
@@ -37,6 +39,7 @@ private:
     os::FileDescriptor descriptor_;
     os::Waker waker_;
     std::atomic<bool> stalled_ = false;
+    std::atomic<size_t> let_through_ = 0;  // only the stream's thread takes from it
     std::atomic<bool> finishing_ = false;
     std::atomic<bool> ended_ = false;
 

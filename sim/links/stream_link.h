@@ -24,6 +24,7 @@ public:
     size_t Backlog() const override { return stream_.Backlog(); }
     void Drop(Hangup how) override { stream_.HangUp(how); }
     void SetStalled(bool stalled) override { stream_.SetStalled(stalled); }
+    void LetThrough(size_t bytes) override { stream_.LetThrough(bytes); }
 
 private:
     BufferedStream stream_;

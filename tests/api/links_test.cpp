@@ -1,7 +1,11 @@
 // Every kind of link, through the C interface. A new kind needs only its row.
 #include <vyrdax/j2534.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -150,10 +154,48 @@ private:
     size_t foreign_ = 0;
 };
 
+// How long the device reads as its row says; after that it reads as fast as it can. A slow device reads so
+// for a fixed phase. A deaf one stays deaf until the host has queued nothing for a phase: only then have the
+// link's buffers been full, with nothing moving, for longer than the limit, however long a slow host took to
+// fill them. A link that still takes records after the longest deaf time buffers without bound.
+class Phase {
+    using SteadyClock = std::chrono::steady_clock;
+
+public:
+    static constexpr auto kLength = Link::kStallLimit + 3s;
+    static constexpr auto kLongestDeaf = 120s;
+
+    explicit Phase(Reader reader) : reader_(reader) {}
+
+    // The host has just queued records.
+    void Queued() {
+        const std::lock_guard lock(mutex_);
+        if (reader_ == Reader::Deaf && !IsOverLocked()) {
+            end_ = std::min(SteadyClock::now() + kLength, start_ + kLongestDeaf);
+        }
+    }
+    SteadyClock::time_point End() const {
+        const std::lock_guard lock(mutex_);
+        return end_;
+    }
+    // Once over, for good.
+    bool IsOver() const {
+        const std::lock_guard lock(mutex_);
+        return IsOverLocked();
+    }
+
+private:
+    bool IsOverLocked() const { return SteadyClock::now() >= end_; }
+
+    const Reader reader_;
+    const SteadyClock::time_point start_ = SteadyClock::now();
+    mutable std::mutex mutex_;
+    SteadyClock::time_point end_ = start_ + kLength;
+};
+
 class SlowDevice : public ApiTest, public testing::WithParamInterface<SlowCase> {
 protected:
     static constexpr size_t kDevice = 1;
-    static constexpr auto kPhase = Link::kStallLimit + 3s;
     // More than one of the host's writes of classic records, each at most a transmit queue's bytes.
     static constexpr size_t kRecordsAWindow = TransmitQueue::kCapacity / 12;
 
@@ -167,45 +209,45 @@ protected:
         simulation.Add({.model = row.model, .link = row.link});
     }
 
-    // The device reads as its row says until the phase is over, and then as fast as it can. It stops before
-    // the first record goes: a device that is busy reading may otherwise keep the stall out for as long as
-    // the host keeps it busy. A slow device reads for 1 ms, and on until it has heard a little more than one
-    // write of the host's: a busy machine may give its reader no turn within the millisecond, and a USB 3
-    // link shows the host only writes that the device has read whole.
-    std::jthread ReadAsTheRowSays(const Listener& listener) {
+    // The device reads as its row says until the phase is over. It stops before the first record goes: a
+    // device that is busy reading may otherwise keep the stall out for as long as the host keeps it busy. A
+    // slow device reads for 1 ms in every 3 s, and on until it has heard a little more than one write of the
+    // host's: a busy machine may give its reader no turn within the millisecond, and a USB 3 link shows the
+    // host only writes that the device has read whole.
+    std::jthread ReadAsTheRowSays(const Listener& listener, const Phase& phase) {
         simulation[kDevice].SetStalled(true);
-        return std::jthread([this, &listener, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
-            std::mutex mutex;
-            std::condition_variable_any woken;
-            const auto wait = [&](auto duration) {
-                std::unique_lock lock(mutex);
-                woken.wait_for(lock, stop, duration, [] { return false; });
-            };
-            const auto end = std::chrono::steady_clock::now() + kPhase;
-            const auto over = [&] {
-                return std::chrono::steady_clock::now() >= end || stop.stop_requested();
-            };
-            for (;;) {
-                wait(reader == Reader::Deaf ? kPhase : 3s);
-                if (over()) break;
-                const size_t heard = listener.Count();
-                simulation[kDevice].SetStalled(false);
-                std::this_thread::sleep_for(1ms);
-                while (listener.Count() < heard + kRecordsAWindow && !over())
+        return std::jthread(
+            [this, &listener, &phase, reader = std::get<1>(GetParam())](const std::stop_token& stop) {
+                std::mutex mutex;
+                std::condition_variable_any woken;
+                const auto wait = [&](auto duration) {
+                    std::unique_lock lock(mutex);
+                    woken.wait_for(lock, stop, duration, [] { return false; });
+                };
+                const auto over = [&] { return phase.IsOver() || stop.stop_requested(); };
+                while (!over()) {
+                    wait(reader == Reader::Deaf ? 100ms : 3s);
+                    if (reader == Reader::Deaf || over()) continue;
+                    const size_t heard = listener.Count();
+                    simulation[kDevice].SetStalled(false);
                     std::this_thread::sleep_for(1ms);
-                simulation[kDevice].SetStalled(true);
-            }
-            simulation[kDevice].SetStalled(false);
-        });
+                    while (listener.Count() < heard + kRecordsAWindow && !over())
+                        std::this_thread::sleep_for(1ms);
+                    simulation[kDevice].SetStalled(true);
+                }
+                simulation[kDevice].SetStalled(false);
+            });
     }
 
     SettlingClock settling{simulation};
 };
 
-// Every record that a call reported queued reaches the device once, in order and whole; or else the link is
-// down with its reason, later calls fail, and what the device heard is what was queued up to some record.
-// Sent without their checksum, so that the device could not tell a cut frame by its sum alone.
+// Every record that a call reported queued reaches the device once, in order and whole; or else, for a deaf
+// device only, the link is down with its reason, later calls fail, and what the device heard is what was
+// queued up to some record. Sent without their checksum, so that the device could not tell a cut frame by
+// its sum alone.
 TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
+    const Reader reader = std::get<1>(GetParam());
     const DaxHandle handle = Open(kDevice);
     uint8_t no_checksum[13] = {DAX_J2534_TX_CHECKSUM, 0};
     ASSERT_EQ(vyrdaxJ2534Cmd(handle, no_checksum, sizeof no_checksum, nullptr), 0);
@@ -214,20 +256,22 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     uint32_t queued = 0;  // the first record not yet queued
     std::vector<Error> reasons;
     {
-        const std::jthread reader = ReadAsTheRowSays(listener);
+        Phase phase(reader);
+        const std::jthread reading = ReadAsTheRowSays(listener, phase);
         std::vector<DaxMessage> batch(1'000);
-        const auto end = std::chrono::steady_clock::now() + kPhase + 1s;
-        while (std::chrono::steady_clock::now() < end && reasons.empty()) {
+        while (std::chrono::steady_clock::now() < phase.End() + 1s && reasons.empty()) {
             for (uint32_t i = 0; i < batch.size(); ++i) batch[i] = Listener::Numbered(queued + i);
             uint32_t tried = 0;
             const auto count = static_cast<uint32_t>(batch.size());
             if (vyrdaxTxMessagesEx(handle, batch.data(), DAX_NETWORK_HS_CAN, count, &tried, 0) == 1) {
                 ASSERT_EQ(tried, count);
                 queued += count;
+                phase.Queued();
                 continue;
             }
             ASSERT_GT(tried, 0U);
             queued += tried - 1;
+            if (tried > 1) phase.Queued();
             reasons = QueuedErrors(handle);
             if (reasons == std::vector{Error::TxBufferOverflow}) reasons.clear();
         }
@@ -239,13 +283,14 @@ TEST_P(SlowDevice, HearsEveryQueuedRecordWholeOrTheLinkGoesDown) {
     EXPECT_EQ(listener.Foreign(), 0U);
     EXPECT_FALSE(simulation[kDevice].Get<sim::Application>()->SawDamage());
 
-    if (reasons.empty()) {
+    if (reader == Reader::Slow) {
+        EXPECT_THAT(reasons, testing::IsEmpty());
         EXPECT_EQ(heard.size(), queued);
         EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
         EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
     } else {
-        EXPECT_EQ(std::get<1>(GetParam()), Reader::Deaf);
-        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed)));
+        EXPECT_THAT(reasons, testing::Contains(testing::AnyOf(Error::SendFailed, Error::PcapTxFailed)))
+            << "the link stayed up, or took records for " << Phase::kLongestDeaf.count() << " s";
         const DaxMessage one = Listener::Numbered(queued);
         EXPECT_EQ(vyrdaxTxMessages(handle, &one, DAX_NETWORK_HS_CAN, 1), 0);
         EXPECT_EQ(vyrdaxWaitForRxMessagesWithTimeOut(handle, 0), -1);

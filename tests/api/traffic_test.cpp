@@ -3,12 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <stop_token>
+#include <thread>
 
+#include "driver/core/link.h"
 #include "sim/application.h"
 #include "sim/topics/load.h"
 #include "tests/api/api_fixture.h"
@@ -120,7 +124,10 @@ TEST_F(Traffic, AFailedTransmitSaysHowFarItGotAndWhy) {
 }
 
 // A device that stops reading fills the queue; the call then says how far it got, and a host that goes on
-// from there sends every record once.
+// from there sends every record once. The device then reads a little at a time for longer than the link
+// waits for a transport that takes nothing: a socket shows itself writable only once a good part of its
+// buffer is free, so in all that time only a send finds that the device read something. Such a device loses
+// nothing, and the host learns of nothing but full queues.
 TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
     std::mutex mutex;
     std::vector<uint32_t> heard;
@@ -128,21 +135,14 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
         const std::lock_guard lock(mutex);
         for (const DaxMessage& record : records) heard.push_back(record.arbitrationId);
     });
+    // The device may go on reading after a failed check has ended the test.
+    struct Unhook {
+        sim::Device& device;
+        ~Unhook() { device.Get<sim::Application>()->OnTransmit({}); }
+    } const unhook{simulation[0]};
     const auto heard_count = [&] {
         const std::lock_guard lock(mutex);
         return heard.size();
-    };
-    // What the device has heard once at least `at_least` records, and all that was sent before the check.
-    // A slow device takes as long as it needs for the megabytes that wait in the link; one that hears
-    // nothing new for the limit of a wait has stopped.
-    const auto heard_after = [&](size_t at_least) {
-        for (size_t seen = heard_count(); seen < at_least; seen = heard_count()) {
-            if (!Eventually([&] { return heard_count() > seen; })) break;
-        }
-        EXPECT_GE(heard_count(), at_least);
-        EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
-        const std::lock_guard lock(mutex);
-        return heard;
     };
     std::vector<DaxMessage> frames(300'000, classic);
     std::vector<uint32_t> numbers(frames.size());
@@ -156,16 +156,26 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
     uint32_t tried = 0;
     EXPECT_EQ(vyrdaxTxMessagesEx(handle, frames.data(), DAX_NETWORK_HS_CAN, total, &tried, 0), 0);
     EXPECT_THAT(QueuedErrors(handle), testing::ElementsAre(Error::TxBufferOverflow));
-    simulation->SetStalled(false);
     ASSERT_GT(tried, 1U);
     ASSERT_LT(tried, total);
-    const uint32_t queued = tried - 1;
-    EXPECT_EQ(heard_after(queued), std::vector(numbers.begin(), numbers.begin() + queued));
 
-    // The device reads again, but a slow one may still take nothing for a second and so fill the queue
-    // again: each call that meets that says so in the same way, and the host goes on from where it stopped.
-    // Thirty calls in a row that queue nothing, thirty seconds in which the device takes nothing, end it.
-    uint32_t next = queued;  // the first record not yet queued
+    // The device reads 16 KiB four times a second, then as fast as it can.
+    const std::jthread slow_reader([&](const std::stop_token& stop) {
+        std::mutex idle;
+        std::condition_variable_any woken;
+        std::unique_lock lock(idle);
+        const auto end = std::chrono::steady_clock::now() + Link::kStallLimit + 3s;
+        while (std::chrono::steady_clock::now() < end && !stop.stop_requested()) {
+            simulation->LetThrough(16 * 1024);
+            woken.wait_for(lock, stop, 250ms, [] { return false; });
+        }
+        simulation->SetStalled(false);
+    });
+
+    // The device may take nothing for a second and so fill the queue again: each call that meets that says so
+    // in the same way, and the host goes on from where it stopped. Thirty calls in a row that queue nothing,
+    // thirty seconds in which the device takes nothing, end it.
+    uint32_t next = tried - 1;  // the first record not yet queued
     for (int idle_calls = 0; next < total && idle_calls < 30;) {
         if (vyrdaxTxMessagesEx(handle, &frames[next], DAX_NETWORK_HS_CAN, total - next, &tried, 0) == 1) {
             EXPECT_EQ(tried, total - next);
@@ -178,7 +188,18 @@ TEST_F(Traffic, AfterAFullQueueTheHostResumesWhereTheCallStopped) {
         idle_calls = tried > 1 ? 0 : idle_calls + 1;
     }
     ASSERT_EQ(next, total);
-    EXPECT_EQ(heard_after(total), numbers);
+
+    // A device that hears nothing new for the limit of a wait has stopped.
+    for (size_t seen = heard_count(); seen < total; seen = heard_count()) {
+        if (!Eventually([&] { return heard_count() > seen; })) break;
+    }
+    EXPECT_EQ(vyrdaxSendTextApi(handle, "?", 1), 1);
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(heard.size(), numbers.size());
+        const auto differ = std::ranges::mismatch(heard, numbers).in1;
+        EXPECT_EQ(differ, heard.end()) << "record " << differ - heard.begin() << " is " << *differ;
+    }
     EXPECT_FALSE(simulation->Get<sim::Application>()->SawDamage());
     EXPECT_THAT(QueuedErrors(handle), testing::IsEmpty());
 }
