@@ -41,6 +41,11 @@ public:
         if (!WriteChannel(data, channel)) return std::nullopt;
         return data.size();
     }
+    // As cvyrdaxDevice::GetTransmitQueueBytes, for what was written to one channel. Nothing where the
+    // channels share one queue, which GetTransmitQueueBytes counts.
+    virtual std::optional<uint32_t> GetChannelTransmitQueueBytes(uint32_t /*channel*/) {
+        return std::nullopt;
+    }
 
 protected:
     ~IMultiChannelDevice() = default;

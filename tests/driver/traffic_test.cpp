@@ -1,5 +1,6 @@
 #include "sim/topics/traffic.h"
 
+#include <mutex>
 #include <thread>
 
 #include "messages/message_fields.h"
@@ -150,6 +151,76 @@ TEST_F(Traffic, ExpansionNetworksGoOnTheirOwnChannel) {
     ASSERT_TRUE(driver->TransmitMessages(Numbered(1), 15));
     Settle();
     EXPECT_EQ(seen, expected);
+}
+
+// Each channel of a link has its own stall limit: the main channel moving does not keep alive an expansion
+// channel that takes nothing, and one write that the stuck channel takes starts its time again.
+TEST_F(Traffic, AChannelThatTakesNothingBesideAMovingOneTakesTheLinkDownAtTheLimit) {
+    constexpr auto kMargin = 3s;
+    const NetworkId slot_network = NetworkIdOnChannel(1, kSlotAChannel);
+    const struct {
+        const char* name;
+        std::optional<Duration> one_write_at;  // after the stall began
+    } rows[] = {
+        {"takes nothing", std::nullopt},
+        {"takes one write just before the limit", Link::kStallLimit - 2s},
+    };
+    for (const auto& [name, one_write_at] : rows) {
+        SCOPED_TRACE(name);
+        Open("Quarrin", 2);
+        std::mutex mutex;
+        size_t heard_on_main = 0;
+        std::vector<uint32_t> heard_on_slot;
+        Application()->OnTransmit([&](uint32_t channel, auto sent) {
+            const std::lock_guard lock(mutex);
+            if (channel == kMainChannel) heard_on_main += sent.size();
+            if (channel == kSlotAChannel) std::ranges::copy(Numbers(sent), std::back_inserter(heard_on_slot));
+        });
+        const auto heard = [&] {
+            const std::lock_guard lock(mutex);
+            return std::pair(heard_on_main, heard_on_slot);
+        };
+        // Until `end`, or the link is down: one record at a time on the main channel, each heard before the
+        // next.
+        size_t sent_on_main = 0;
+        const auto keep_main_moving = [&](TimePoint end) {
+            while (Now() < end && driver->GetErrorCount() == 0 && driver->TransmitMessages(Numbered(1), 1)) {
+                ++sent_on_main;
+                ASSERT_TRUE(Eventually([&] { return heard().first == sent_on_main; }));
+            }
+        };
+
+        transport->channel_writes[kSlotAChannel] = 0;
+        const TimePoint began = Now();
+        ASSERT_TRUE(driver->TransmitMessages(Numbered(1), slot_network));
+        if (!one_write_at) {
+            keep_main_moving(began + Link::kStallLimit + kMargin);
+            const Duration down_after = Now() - began;
+            EXPECT_GE(down_after, Link::kStallLimit);
+            EXPECT_LT(down_after, Link::kStallLimit + kMargin);
+            EXPECT_THAT(driver->GetErrorMessages(), ElementsAre(Error::SendFailed));
+            EXPECT_FALSE(driver->TransmitMessages(Numbered(1), 1));
+            EXPECT_FALSE(driver->TransmitMessages(Numbered(1), slot_network));
+            EXPECT_THAT(heard().second, IsEmpty());
+            continue;
+        }
+
+        keep_main_moving(began + *one_write_at);
+        // The second record waits behind the first, which the one write takes.
+        DaxMessage second = {.dataLength = 8, .arbitrationId = 1};
+        ASSERT_TRUE(driver->TransmitMessages(std::span(&second, 1), slot_network));
+        transport->channel_writes[kSlotAChannel] = 1;
+        ASSERT_TRUE(Eventually([&] { return heard().second.size() == 1; }));
+        keep_main_moving(began + Link::kStallLimit + kMargin);
+        EXPECT_EQ(driver->GetErrorCount(), 0U);
+        EXPECT_GE(Now() - began, Link::kStallLimit + kMargin);
+
+        transport->channel_writes[kSlotAChannel] = MemoryTransport::kEveryWrite;
+        Settle(kSlotAChannel);
+        EXPECT_THAT(heard().second, ElementsAre(0, 1));
+        EXPECT_EQ(heard().first, sent_on_main);
+        EXPECT_THAT(driver->GetErrorMessages(), IsEmpty());
+    }
 }
 
 TEST_F(Traffic, OnlyTheListedNetworksAreSwitchedOn) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,7 +19,9 @@ namespace vyrdax::test {
 class MemoryTransport final : public cvyrdaxDevice, private IMultiChannelDevice, private sim::Link {
 public:
     explicit MemoryTransport(sim::Device& device)
-        : cvyrdaxDevice(device.Type(), device.SerialNumber()), device_(device) {}
+        : cvyrdaxDevice(device.Type(), device.SerialNumber()), device_(device) {
+        for (auto& writes : channel_writes) writes = kEveryWrite;
+    }
     ~MemoryTransport() override { Close(); }
 
     std::unique_ptr<cvyrdaxDevice> Clone() const override {
@@ -101,6 +104,9 @@ public:
     std::atomic<bool> waits_by_sleeping = false;  // for a test in one thread, whose clock only sleeps move
     // A thread whose waits for data end at once: for a test whose device answers within each write.
     std::atomic<std::thread::id> hasty_reader{};
+    // How many more writes each channel of a multi-channel link takes; one at 0 takes nothing.
+    static constexpr uint64_t kEveryWrite = UINT64_MAX;
+    std::array<std::atomic<uint64_t>, kChannelCount> channel_writes;
 
 private:
     uint32_t ChannelCount() const override { return device_.ChannelCount(); }
@@ -113,6 +119,14 @@ private:
         const size_t count = CopyBytes(input, buffer);
         input.erase(input.begin(), input.begin() + static_cast<ptrdiff_t>(count));
         return count;
+    }
+
+    std::optional<size_t> WriteChannelSome(ByteView data, uint32_t channel, Milliseconds /*wait*/) override {
+        std::atomic<uint64_t>& writes = channel_writes.at(channel);
+        if (writes == 0) return 0;
+        if (writes != kEveryWrite) --writes;
+        if (!WriteChannel(data, channel)) return std::nullopt;
+        return data.size();
     }
 
     bool WriteChannel(ByteView data, uint32_t channel) override {

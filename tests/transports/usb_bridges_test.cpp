@@ -159,6 +159,27 @@ TEST_F(D3xx, TheSecondPairCarriesChannelOneInEitherReceiveMode) {
     for (const uint32_t id : {0x01, 0x04, 0x81, 0x84}) EXPECT_FALSE(device.WritePipe(id, Bytes{1}));
 }
 
+// A channel's writes that wait in its pipe are its own: another pipe that drains shows nothing of its
+// progress.
+TEST_F(D3xx, EachChannelCountsOnlyWhatWaitsInItsOwnPipe) {
+    IMultiChannelDevice& channels = *device.AsMultiChannel();
+    const Bytes piece = Pattern(4096);
+    size_t accepted = 0;
+    while (channels.WriteChannel(piece, 1)) ASSERT_LT(++accepted, 1000u);
+    const uint32_t held = channels.GetChannelTransmitQueueBytes(1).value();
+    EXPECT_GT(held, 0u);
+    EXPECT_EQ(channels.GetChannelTransmitQueueBytes(0), 0u);
+    EXPECT_EQ(device.GetTransmitQueueBytes(), held);
+
+    ASSERT_TRUE(channels.WriteChannel(piece, 0));
+    EXPECT_EQ(first.Receive(piece.size()), piece);
+    EXPECT_TRUE(Eventually([&] { return device.GetTransmitQueueBytes() == held; }));
+    EXPECT_EQ(channels.GetChannelTransmitQueueBytes(1), held);
+
+    while (accepted-- != 0) ASSERT_EQ(second.Receive(piece.size()), piece);
+    EXPECT_TRUE(Eventually([&] { return channels.GetChannelTransmitQueueBytes(1) == 0u; }));
+}
+
 TEST_F(D3xx, ReadingGoesOnAfterThePipeHasTimedOut) {
     EXPECT_FALSE(device.WaitForData(600ms));
     first.Send(Bytes{7});

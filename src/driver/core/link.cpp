@@ -129,19 +129,24 @@ private:
 
 class Link::TransmitThread final : public OThread {
 public:
-    explicit TransmitThread(Link& link) : OThread("vyrdax tx"), link_(link), transport_(*link.transport_) {}
+    explicit TransmitThread(Link& link) : OThread("vyrdax tx"), link_(link), transport_(*link.transport_) {
+        for (uint32_t channel = 0; channel < link.outgoing_.size(); ++channel)
+            channels_.push_back({.stalls = StallWatch(transport_, channel)});
+    }
     ~TransmitThread() override { StopAndJoin(); }
 
 private:
     enum class Pass { Idle, Moved, Stuck, Failed };
 
+    struct Channel {
+        StallWatch stalls;
+        Pass pass = Pass::Idle;  // of the last try
+    };
+
     void Run() override {
         while (link_.queue_.WaitForWork()) {
             const Pass pass = SendQueued();
-            if (pass == Pass::Idle) stalls_.Reset();
-            if (pass == Pass::Failed || (pass != Pass::Idle && stalls_.IsStalled(pass == Pass::Moved))) {
-                return GiveUp();
-            }
+            if (pass == Pass::Failed || IsAnyStalled()) return GiveUp();
             // A transport has no way to say when it takes more.
             if (pass != Pass::Moved) IsStopRequested(1ms);
         }
@@ -155,42 +160,69 @@ private:
         link_.GoDown(WriteError(transport_, failed_channel_));
     }
 
-    // One try on each channel that has something to send.
+    // One try on each channel that has something to send. Moved when any of them moved.
     Pass SendQueued() {
         const std::lock_guard lock(link_.write_mutex_);
         Pass pass = Pass::Idle;
-        for (uint32_t channel = 0; channel < link_.outgoing_.size(); ++channel) {
-            Outgoing& outgoing = link_.outgoing_[channel];
-            if (outgoing.Rest().empty()) {
-                link_.queue_.Take(channel, outgoing.batch);
-                outgoing.sent = 0;
-                if (outgoing.batch.size == 0) continue;
-            }
-            const std::optional<bool> moved = link_.SendRest(transport_, channel);
-            if (!moved) {
+        for (uint32_t channel = 0; channel < channels_.size(); ++channel) {
+            Channel& tried = channels_[channel];
+            tried.pass = SendOn(channel);
+            if (tried.pass == Pass::Failed) {
                 failed_channel_ = channel;
                 return Pass::Failed;
             }
-            pass = *moved ? Pass::Moved : (pass == Pass::Moved ? pass : Pass::Stuck);
+            if (tried.pass == Pass::Moved || (tried.pass == Pass::Stuck && pass == Pass::Idle))
+                pass = tried.pass;
         }
         return pass;
     }
 
+    Pass SendOn(uint32_t channel) {
+        Outgoing& outgoing = link_.outgoing_[channel];
+        if (outgoing.Rest().empty()) {
+            link_.queue_.Take(channel, outgoing.batch);
+            outgoing.sent = 0;
+            if (outgoing.batch.size == 0) return Pass::Idle;
+        }
+        const std::optional<bool> moved = link_.SendRest(transport_, channel);
+        return !moved ? Pass::Failed : *moved ? Pass::Moved : Pass::Stuck;
+    }
+
+    // Outside the write lock: asking a transport what it holds may take a while.
+    bool IsAnyStalled() {
+        for (uint32_t channel = 0; channel < channels_.size(); ++channel) {
+            Channel& tried = channels_[channel];
+            if (tried.pass == Pass::Idle) {
+                tried.stalls.Reset();
+            } else if (tried.stalls.IsStalled(tried.pass == Pass::Moved)) {
+                failed_channel_ = channel;
+                return true;
+            }
+        }
+        return false;
+    }
+
     Link& link_;
     cvyrdaxDevice& transport_;
-    StallWatch stalls_{transport_};
+    std::vector<Channel> channels_;  // as many as the link's outgoing streams
     uint32_t failed_channel_ = kMainChannel;
 };
 
 bool Link::StallWatch::IsStalled(bool moved) {
     // What the transport holds itself shows its progress too.
-    const uint32_t holds = moved ? 0 : transport_.GetTransmitQueueBytes();
+    const uint32_t holds = moved ? 0 : TransportHolds();
     if (moved || holds < transport_holds_) since_.reset();
     transport_holds_ = holds;
     if (moved) return false;
     const TimePoint now = Now();
     if (!since_) since_ = now;
     return now - *since_ >= kStallLimit;
+}
+
+uint32_t Link::StallWatch::TransportHolds() const {
+    const std::optional<uint32_t> own =
+        channels_ ? channels_->GetChannelTransmitQueueBytes(channel_) : std::nullopt;
+    return own ? *own : transport_.GetTransmitQueueBytes();
 }
 
 Link::Link(ErrorQueue& errors, LinkListener& listener) : errors_(errors), listener_(listener) {}
@@ -321,7 +353,7 @@ std::optional<bool> Link::SendRest(cvyrdaxDevice& transport, uint32_t channel) {
 }
 
 bool Link::SendWholeRest(cvyrdaxDevice& transport, uint32_t channel) {
-    StallWatch stalls(transport);
+    StallWatch stalls(transport, channel);
     while (!outgoing_[channel].Rest().empty()) {
         const std::optional<bool> moved = SendRest(transport, channel);
         if (!moved) return false;

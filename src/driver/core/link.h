@@ -3,8 +3,10 @@
 // The operations that change the link's state are for one thread at a time; the rest are for any.
 //
 // A write never cuts a frame: what a transport could not take stays first in line for its next try. A
-// transport that takes nothing, and lets nothing that it holds go, for kStallLimit takes the link down with
-// SendFailed (PcapTxFailed for raw Ethernet), as a failed write does; nothing more is then written.
+// channel that has something to send and takes nothing, and lets nothing that it holds go, for kStallLimit
+// takes the link down with SendFailed (PcapTxFailed for raw Ethernet), as a failed write does; nothing more
+// is then written. Each channel has its own clock: another channel that moves does not stop it, and a channel
+// with nothing to send is not stalled.
 #pragma once
 
 #include <atomic>
@@ -100,17 +102,23 @@ private:
         ByteView Rest() const { return batch.View().subspan(sent); }
     };
 
-    // Counts the time in which nothing moved on the link.
+    // Counts the time in which nothing of one channel moved.
     class StallWatch {
     public:
-        explicit StallWatch(cvyrdaxDevice& transport) : transport_(transport) {}
-        // After each try. True once nothing has moved for the limit.
+        StallWatch(cvyrdaxDevice& transport, uint32_t channel)
+            : transport_(transport), channels_(transport.AsMultiChannel()), channel_(channel) {}
+        // After each try at the channel. True once nothing has moved for the limit.
         bool IsStalled(bool moved);
         // With nothing to send, nothing is stalled.
         void Reset() { since_.reset(); }
 
     private:
+        // What the transport holds of the channel's bytes; of all of them where the channels share a queue.
+        uint32_t TransportHolds() const;
+
         cvyrdaxDevice& transport_;
+        IMultiChannelDevice* const channels_;
+        const uint32_t channel_;
         std::optional<TimePoint> since_;
         uint32_t transport_holds_ = 0;
     };

@@ -169,6 +169,10 @@ bool D3xxUsbDevice::IsChannelTransmitReady(uint32_t channel) {
     return IsPipeTransmitReady(kFirstWritePipe + channel).value_or(false);
 }
 
+std::optional<uint32_t> D3xxUsbDevice::GetChannelTransmitQueueBytes(uint32_t channel) {
+    return WithPipe(kFirstWritePipe + channel, [](Pipe& pipe) { return pipe.BytesInFlight(); }).value_or(0);
+}
+
 void D3xxUsbDevice::SetT1SSymbolTrafficMode(bool on) {
     const std::shared_lock lock(mutex_);
     for (const auto& pipe : pipes_) pipe->SetT1SMode(on);

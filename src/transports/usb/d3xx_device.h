@@ -74,6 +74,8 @@ private:
     bool WriteChannel(ByteView data, uint32_t channel) override;
     std::optional<size_t> WriteChannelSome(ByteView data, uint32_t channel, Milliseconds wait) override;
     bool IsChannelTransmitReady(uint32_t channel) override;
+    // Each channel has its own pipe, whose writes in flight are its own.
+    std::optional<uint32_t> GetChannelTransmitQueueBytes(uint32_t channel) override;
 
     template <typename Use>
     auto WithPipe(uint32_t id, Use use) -> std::optional<decltype(use(std::declval<Pipe&>()))>;
