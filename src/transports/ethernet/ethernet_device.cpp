@@ -64,14 +64,15 @@ std::optional<size_t> CDravikEthernetDevice::Read(MutableByteView buffer) {
 }
 
 bool CDravikEthernetDevice::Write(ByteView data) {
-    if (!IsOpen()) return false;
-    while (!data.empty()) {
-        const ByteView chunk = data.first(std::min(data.size(), kMaxFramePayload));
+    if (!IsOpen() || IsWriteCut()) return false;
+    for (ByteView rest = data; !rest.empty();) {
+        const ByteView chunk = rest.first(std::min(rest.size(), kMaxFramePayload));
         if (!capture_->WriteDeviceBytes(chunk)) {
             transmit_failed_ = true;
+            if (rest.size() != data.size()) MarkWriteCut();
             return false;
         }
-        data = data.subspan(chunk.size());
+        rest = rest.subspan(chunk.size());
     }
     return true;
 }
