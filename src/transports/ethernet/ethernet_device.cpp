@@ -64,15 +64,16 @@ std::optional<size_t> CDravikEthernetDevice::Read(MutableByteView buffer) {
 }
 
 bool CDravikEthernetDevice::Write(ByteView data) {
-    if (!IsOpen() || IsWriteCut()) return false;
-    for (ByteView rest = data; !rest.empty();) {
-        const ByteView chunk = rest.first(std::min(rest.size(), kMaxFramePayload));
+    // A refused write may have left part of its bytes in the outbox, or the whole message after a failed
+    // send.
+    if (!IsOpen() || transmit_failed_) return false;
+    while (!data.empty()) {
+        const ByteView chunk = data.first(std::min(data.size(), kMaxFramePayload));
         if (!capture_->WriteDeviceBytes(chunk)) {
             transmit_failed_ = true;
-            if (rest.size() != data.size()) MarkWriteCut();
             return false;
         }
-        rest = rest.subspan(chunk.size());
+        data = data.subspan(chunk.size());
     }
     return true;
 }
