@@ -87,7 +87,10 @@ public:
     // Whether no read is left pending; nothing when the link has failed.
     virtual std::optional<bool> IsReceiveComplete() { return true; }
 
-    // Sends or queues all of `data`. What a failure leaves of it on the line is unknown.
+    // Sends or queues all of `data`, waiting while the link goes on taking it; fails once the link takes
+    // nothing for a time of its own. A failure that took nothing may be tried again. One that left part of
+    // `data` on the line, or cannot tell, leaves every later Write refused until the next Open, so that
+    // nothing follows a cut frame.
     virtual bool Write(ByteView data) = 0;
     // Sends or queues what the link takes of `data` within about `wait`, perhaps nothing, and returns how
     // much that was; the rest is left whole for the next call, so that a slow link never cuts a frame.
@@ -138,11 +141,19 @@ protected:
     cvyrdaxDevice(DeviceType type, uint32_t serial_number)
         : device_type_(type), serial_number_(serial_number) {}
 
-    void SetOpen(bool open) { open_ = open; }
+    // Each open begins a stream of its own, which holds no cut frame.
+    void SetOpen(bool open) {
+        write_cut_ = false;
+        open_ = open;
+    }
     const TxLogSettings& TxLog() const { return tx_log_; }
+    // For Write: part of a frame went out, and no byte may follow it on this stream.
+    void MarkWriteCut() { write_cut_ = true; }
+    bool IsWriteCut() const { return write_cut_; }
 
 private:
     std::atomic<bool> open_ = false;
+    std::atomic<bool> write_cut_ = false;
     DeviceType device_type_;
     uint32_t serial_number_;
     TxLogSettings tx_log_;

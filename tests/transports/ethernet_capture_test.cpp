@@ -180,9 +180,13 @@ TEST_F(Cable, TheTransportFailsFromARefusedWriteUntilItIsClosed) {
     EXPECT_TRUE(Eventually([&] { return !transport.Write(Bytes(1)); }));
     sim::RunIp("link set host0 up\n");
     EXPECT_EQ(transport.IsTransmitReady(), std::nullopt);
+    // With the adapter back, what a retry queued would follow what was lost.
+    EXPECT_FALSE(transport.Write(AsBytes("retried")));
     transport.Close();
     ASSERT_TRUE(transport.Open());
     EXPECT_EQ(transport.IsTransmitReady(), true);
+    ASSERT_TRUE(transport.Write(AsBytes("reopened")));
+    EXPECT_THAT(std::string(AsText(NextAtFarEnd())), testing::EndsWith("reopened"));
 
     const auto tarrow = transport.Clone();
     tarrow->SetDeviceType(DeviceType::ZebTarrow);

@@ -222,19 +222,25 @@ size_t SocketHandle::SendWithoutWaiting(ByteView data) {
 }
 
 bool SocketHandle::SendAll(ByteView data, Milliseconds stall_limit) {
+    return SendUntilStalled(data, stall_limit) == data.size();
+}
+
+std::optional<size_t> SocketHandle::SendUntilStalled(ByteView data, Milliseconds stall_limit) {
     constexpr Milliseconds kSlice = 10ms;
     Deadline stall(stall_limit);
-    while (!data.empty()) {
-        const auto sent = SendSome(data, std::min(kSlice, stall.Remaining()));
-        if (!sent) return false;
+    size_t total = 0;
+    while (total < data.size()) {
+        const auto sent = SendSome(data.subspan(total), std::min(kSlice, stall.Remaining()));
+        if (!sent) return std::nullopt;
         if (*sent != 0) {
-            data = data.subspan(*sent);
+            total += *sent;
             stall = Deadline(stall_limit);
         } else if (stall.Expired()) {
-            return Fail(SocketError::TimedOut);
+            Fail(SocketError::TimedOut);
+            return total;
         }
     }
-    return true;
+    return total;
 }
 
 std::optional<size_t> SocketHandle::SendSome(ByteView data, Milliseconds wait) {

@@ -85,6 +85,9 @@ public:
     // Fails when the peer takes nothing for `stall_limit`; a peer that goes on taking, however slowly, is
     // waited for.
     bool SendAll(ByteView data, Milliseconds stall_limit = kReplyWait);
+    // As SendAll, and says how much the peer took before it stalled: all of `data` on success; nothing when
+    // the socket has failed.
+    std::optional<size_t> SendUntilStalled(ByteView data, Milliseconds stall_limit);
     // As much as the peer takes within about `wait`, which may be nothing; nothing when the socket has
     // failed.
     std::optional<size_t> SendSome(ByteView data, Milliseconds wait);

@@ -64,7 +64,9 @@ std::optional<size_t> CDravikEthernetDevice::Read(MutableByteView buffer) {
 }
 
 bool CDravikEthernetDevice::Write(ByteView data) {
-    if (!IsOpen()) return false;
+    // A refused write may have left part of its bytes in the outbox, or the whole message after a failed
+    // send.
+    if (!IsOpen() || transmit_failed_) return false;
     while (!data.empty()) {
         const ByteView chunk = data.first(std::min(data.size(), kMaxFramePayload));
         if (!capture_->WriteDeviceBytes(chunk)) {

@@ -29,8 +29,8 @@ public:
     bool WaitForData(Milliseconds timeout) override;
     void InterruptWait() override;
     std::optional<size_t> Read(MutableByteView buffer) override;
+    // Both fail from a refused write until Close. Not ready while the device holds back a full queue.
     bool Write(ByteView data) override;
-    // Fails from a refused write until Close. Not ready while the device holds back a full queue.
     std::optional<bool> IsTransmitReady() override;
     // Until they are handed to the adapter. What the device then fails to take, it may report.
     uint32_t GetTransmitQueueBytes() override;

@@ -33,15 +33,22 @@ constexpr LineError kLineErrors[] = {
     {~0u, "UNKNOWN ERROR", 0},
 };
 
-bool WriteAll(os::Tty& tty, ByteView bytes) {
+// All of `bytes` unless the peer takes nothing for the longest stall. After a failure that left part of them
+// on the line, `cut` refuses every later write: the next would follow a cut frame.
+bool WriteAll(os::Tty& tty, ByteView bytes, bool& cut) {
+    if (cut) return false;
     Deadline stall(kLongestStall);
-    while (!bytes.empty()) {
-        const auto count = tty.Write(bytes);
-        if (!count) return false;
-        bytes = bytes.subspan(*count);
+    for (size_t total = 0; total < bytes.size();) {
+        const auto count = tty.Write(bytes.subspan(total));
+        if (!count) {
+            cut = total != 0;
+            return false;
+        }
+        total += *count;
         if (*count != 0) {
             stall = Deadline(kLongestStall);
         } else if (stall.Expired()) {
+            cut = total != 0;
             return false;
         } else {
             tty.WaitWritable(stall.Remaining());
@@ -71,6 +78,7 @@ bool CSerialPort::Open(uint32_t port_number) {
     tty_ = open_port_(port_number);
     rts_ = RtsControl::On;
     cts_ = false;
+    cut_ = false;
     return tty_ != nullptr;
 }
 
@@ -87,8 +95,8 @@ bool CSerialPort::SetLineSettings(uint32_t baud_rate, uint8_t data_bits, os::Par
 
 bool CSerialPort::Write(ByteView bytes) {
     if (!tty_) return false;
-    if (rts_ != RtsControl::Toggle) return WriteAll(*tty_, bytes);
-    const bool sent = tty_->SetRts(true) && WriteAll(*tty_, bytes) && AwaitSent(*tty_);
+    if (rts_ != RtsControl::Toggle) return WriteAll(*tty_, bytes, cut_);
+    const bool sent = tty_->SetRts(true) && WriteAll(*tty_, bytes, cut_) && AwaitSent(*tty_);
     return tty_->SetRts(false) && sent;
 }
 
@@ -139,6 +147,7 @@ std::optional<size_t> CSerialPort::QueuedInput() {
 bool cvyrSerialPort::Open(uint32_t port_number) {
     tty_.reset();
     tty_ = open_port_(port_number);
+    cut_ = false;
     return tty_ || Fail("FAILED TO OPEN PORT");
 }
 
@@ -157,7 +166,7 @@ bool cvyrSerialPort::Configure(uint32_t baud_rate, uint8_t data_bits, bool hardw
 
 bool cvyrSerialPort::Write(ByteView bytes) {
     if (!tty_) return Fail("INVALID SERIAL PORT, TRY OPENING AGAIN.");
-    return WriteAll(*tty_, bytes) || Fail("WRITE FAILED");
+    return WriteAll(*tty_, bytes, cut_) || Fail("WRITE FAILED");
 }
 
 std::optional<size_t> cvyrSerialPort::Read(MutableByteView buffer) {

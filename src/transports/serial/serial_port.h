@@ -27,6 +27,8 @@ public:
     // Also turns DTR off and RTS on.
     virtual bool SetLineSettings(uint32_t baud_rate, uint8_t data_bits, os::Parity parity,
                                  os::StopBits stop_bits) = 0;
+    // All of `bytes`, or a failure; one that left part of them on the line refuses every later write until
+    // the next Open.
     virtual bool Write(ByteView bytes) = 0;
     // The count, which is 0 when nothing is queued; nothing after a line error too.
     virtual std::optional<size_t> Read(MutableByteView buffer) = 0;
@@ -66,6 +68,7 @@ private:
     // The system has one switch for both directions. It is on while either of these asks for it.
     RtsControl rts_ = RtsControl::On;
     bool cts_ = false;
+    bool cut_ = false;  // until the next Open, after a write that left part of its bytes on the line
 };
 
 // A port that says why it failed, and reads lines of text.
@@ -96,6 +99,7 @@ private:
 
     const os::ComPortOpener open_port_;
     std::unique_ptr<os::Tty> tty_;
+    bool cut_ = false;             // as CSerialPort's
     std::string_view error_text_;  // a constant
     uint32_t error_code_ = 0;
 };

@@ -103,7 +103,11 @@ size_t Device::WriteWithoutWaiting(ByteView data) {
 }
 
 bool Device::Write(ByteView data) {
-    return IsOpen() && data_->SendAll(data, kWriteStallLimit);
+    if (!IsOpen() || IsWriteCut()) return false;
+    const auto sent = data_->SendUntilStalled(data, kWriteStallLimit);
+    if (sent == data.size()) return true;
+    if (sent != 0u) MarkWriteCut();
+    return false;
 }
 
 std::optional<size_t> Device::WriteSome(ByteView data, Milliseconds wait) {

@@ -79,7 +79,11 @@ std::optional<size_t> DravikTCPDevice::Read(MutableByteView buffer) {
 }
 
 bool DravikTCPDevice::Write(ByteView data) {
-    return IsOpen() && socket_->SendAll(data, kWriteStallLimit);
+    if (!IsOpen() || IsWriteCut()) return false;
+    const auto sent = socket_->SendUntilStalled(data, kWriteStallLimit);
+    if (sent == data.size()) return true;
+    if (sent != 0u) MarkWriteCut();
+    return false;
 }
 
 std::optional<size_t> DravikTCPDevice::WriteSome(ByteView data, Milliseconds wait) {

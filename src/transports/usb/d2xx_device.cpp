@@ -110,16 +110,17 @@ bool D2xxUSBDevice::Purge() {
 }
 
 bool D2xxUSBDevice::Write(ByteView data) {
+    if (IsWriteCut()) return false;
     Deadline stall(kStallLimit);
-    while (!data.empty()) {
-        const auto count = WriteSome(data, kWriteSlice);
-        if (!count) return false;
-        if (*count != 0) {
-            data = data.subspan(*count);
-            stall = Deadline(kStallLimit);
-        } else if (stall.Expired()) {
+    for (size_t total = 0; total < data.size();) {
+        const auto count = WriteSome(data.subspan(total), kWriteSlice);
+        // A failed call does not say what it took.
+        if (!count || (*count == 0 && stall.Expired())) {
+            if (!count || total != 0) MarkWriteCut();
             return false;
         }
+        if (*count != 0) stall = Deadline(kStallLimit);
+        total += *count;
     }
     return IsOpen();
 }
