@@ -58,6 +58,14 @@ protected:
         return {frame.bytes.begin(), frame.bytes.end()};
     }
 
+    // Past what the system itself sends on the adapter, such as its IPv6 reports after a change.
+    Bytes NextToDevice() {
+        for (;;) {
+            Bytes frame = NextAtFarEnd();
+            if (frame.size() < 14 || ByteReader(frame).Skip(12).U16Be() == kEtherTypeToDevice) return frame;
+        }
+    }
+
     uint32_t adapter = 0;
     std::unique_ptr<os::CaptureHandle> far_end;
     cvyrEthernetPCAP capture;
@@ -167,31 +175,60 @@ TEST_F(Cable, WhatWasWrittenGoesOutBeforeTheClose) {
     EXPECT_TRUE(Eventually([&] { return far_end->ReceivedFrameCount() == 100; }));
 }
 
+// A send that the adapter refuses loses a frame, and what waited behind it would follow a cut stream or
+// message: the transport fails, a retry is refused, and nothing goes out until the next open. Over a byte
+// stream the writes themselves are not refused at first, for they only queue.
 TEST_F(Cable, TheTransportFailsFromARefusedWriteUntilItIsClosed) {
-    CDravikEthernetDevice transport(adapter, 1, DeviceType::ZebA2B, kDevice);
-    EXPECT_EQ(transport.IsTransmitReady(), std::nullopt);
-    ASSERT_TRUE(transport.Open());
-    EXPECT_TRUE(transport.WaitForData(0ms));
-    far_end->Send(FromDevice("noise"));
-    EXPECT_TRUE(Eventually([&] { return !transport.Purge(); }));
-    EXPECT_TRUE(transport.Purge());
+    for (const DeviceType type : {DeviceType::ZebA2B, DeviceType::Talmo2}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        CDravikEthernetDevice transport(adapter, 1, type, kDevice);
+        EXPECT_EQ(transport.IsTransmitReady(), std::nullopt);
+        ASSERT_TRUE(transport.Open());
+        EXPECT_TRUE(transport.WaitForData(0ms));
+        far_end->Send(FromDevice("noise"));
+        EXPECT_TRUE(Eventually([&] { return !transport.Purge(); }));
+        EXPECT_TRUE(transport.Purge());
 
-    sim::RunIp("link set host0 down\n");
-    EXPECT_TRUE(Eventually([&] { return !transport.Write(Bytes(1)); }));
-    sim::RunIp("link set host0 up\n");
-    EXPECT_EQ(transport.IsTransmitReady(), std::nullopt);
-    // With the adapter back, what a retry queued would follow what was lost.
-    EXPECT_FALSE(transport.Write(AsBytes("retried")));
-    transport.Close();
-    ASSERT_TRUE(transport.Open());
-    EXPECT_EQ(transport.IsTransmitReady(), true);
-    ASSERT_TRUE(transport.Write(AsBytes("reopened")));
-    EXPECT_THAT(std::string(AsText(NextAtFarEnd())), testing::EndsWith("reopened"));
+        sim::RunIp("link set host0 down\n");
+        EXPECT_TRUE(Eventually([&] { return !transport.Write(Bytes(1)); }));
+        sim::RunIp("link set host0 up\n");
+        EXPECT_EQ(transport.IsTransmitReady(), std::nullopt);
+        // With the adapter back, what a retry queued would follow what was lost.
+        EXPECT_FALSE(transport.Write(AsBytes("retried")));
+        transport.Close();
+        ASSERT_TRUE(transport.Open());
+        EXPECT_EQ(transport.IsTransmitReady(), true);
+        ASSERT_TRUE(transport.Write(AsBytes("reopened")));
+        EXPECT_THAT(std::string(AsText(NextAtFarEnd())), testing::EndsWith("reopened"));
+    }
 
-    const auto tarrow = transport.Clone();
+    const auto tarrow = CDravikEthernetDevice(adapter, 1, DeviceType::ZebA2B, kDevice).Clone();
     tarrow->SetDeviceType(DeviceType::ZebTarrow);
     ASSERT_TRUE(tarrow->Open());
     EXPECT_FALSE(tarrow->Write(Bytes(1)));
+}
+
+// What waited behind a frame that the adapter could not send never goes out, also once the adapter could
+// send it.
+TEST_F(Cable, WhatWaitedBehindALostFrameNeverGoesOut) {
+    CDravikEthernetDevice transport(adapter, 1, DeviceType::ZebA2B, kDevice);
+    ASSERT_TRUE(transport.Open());
+    far_end->Send(FromDevice("wait", Header::kWholeMessage | Header::kPauseRequest));
+    Bytes buffer(100);
+    EXPECT_TRUE(Eventually([&] { return transport.Read(buffer) == 4; }));
+    // Too long for the adapter now: the first message is lost, the second would fit.
+    sim::RunIp("link set host0 mtu 576\n");
+    ASSERT_TRUE(transport.Write(Bytes(kMaxFramePayload)));
+    ASSERT_TRUE(transport.Write(AsBytes("behind")));
+
+    far_end->Send(FromDevice("go on"));
+    EXPECT_TRUE(Eventually([&] { return transport.Read(buffer) == 5; }));
+    EXPECT_TRUE(Eventually([&] { return transport.IsTransmitReady() == std::nullopt; }));
+    sim::RunIp("link set host0 mtu 1500\n");
+    transport.Close();
+    ASSERT_TRUE(transport.Open());
+    ASSERT_TRUE(transport.Write(AsBytes("reopened")));
+    EXPECT_THAT(std::string(AsText(NextToDevice())), testing::EndsWith("reopened"));
 }
 
 TEST_F(Cable, AMissingAdapterOrRightIsAStatus) {

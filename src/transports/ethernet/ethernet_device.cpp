@@ -79,7 +79,8 @@ bool CDravikEthernetDevice::Write(ByteView data) {
 }
 
 std::optional<bool> CDravikEthernetDevice::IsTransmitReady() {
-    if (!IsOpen() || transmit_failed_) return std::nullopt;
+    // A frame that the adapter failed to send has cut what was behind it.
+    if (!IsOpen() || transmit_failed_ || capture_->HasSendFailure()) return std::nullopt;
     return capture_->HasTransmitRoom();
 }
 

@@ -152,7 +152,9 @@ void cvyrEthernetPCAP::PurgeReceive() {
 }
 
 bool cvyrEthernetPCAP::WriteDeviceBytes(ByteView data) {
-    if (IsAmong(kByteStreamTypes, device_type_)) return outbox_.AddBytes(data);
+    // After a failed send the transmit thread sends nothing more.
+    if (HasSendFailure()) return false;
+    if (IsAmong(kByteStreamTypes, device_type_)) return outbox_.AddBytes(data) && !HasSendFailure();
     return IsAmong(kFrameQueueTypes, device_type_) && WriteFrameQueue(data);
 }
 

@@ -43,7 +43,8 @@ public:
     // Whole messages only. Nothing without the library.
     std::optional<size_t> ReadDeviceBytes(MutableByteView buffer);
     void PurgeReceive();
-    // False for a type that has no raw-Ethernet link. Models that take a stream never hear of a failed send.
+    // False for a type that has no raw-Ethernet link, and once a send has failed: the transmit thread then
+    // sends nothing more until the next open.
     bool WriteDeviceBytes(ByteView data);
     // One message of at most 2,980 bytes. False also once a send has failed, although it is still queued.
     bool WriteFrameQueue(ByteView message);
