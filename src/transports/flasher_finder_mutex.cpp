@@ -2,7 +2,8 @@
 // holder blocks nobody, and nothing in the named-object folder can hide one. There is one flasher at most:
 // its hold is a name that one holder has at a time. A search takes its hold before it looks for the flasher,
 // and a flasher takes its own before it counts the searches, so that of a search and a flasher that come at
-// once, at least one sees the other.
+// once, at least one sees the other. A search that sees a flasher before it takes its hold gives way without
+// one, so that only the searches under way before a flasher keep it waiting.
 #include "transports/flasher_finder_mutex.h"
 
 #include <algorithm>
@@ -85,6 +86,11 @@ FlasherFinderMutex::Entry FlasherFinderMutex::Enter(bool own_flasher_passes) {
     // A flasher that this thread's finder did not keep out came after it, and waits for it to end: a search
     // within an open passes it. A search that can take no slot finds nothing, as beside a flasher.
     const bool passes = t_finders != 0;
+    // A search that comes while a flasher is registered gives way before it takes a slot. The flasher waits
+    // for the slots, which are meant to be those of the searches under way before it: the slots of searches
+    // refused one after another, as a host's threads that search in a loop make them, would keep it waiting
+    // as though they ran.
+    if (!passes && os::NamedHold::Look(kFlasherHold) == Presence::Held) return Entry::Refused;
     Presence instead = Presence::Unknown;
     auto hold = os::NamedObject::Create(kFinderHolds, {}, {}, &instead);
     if (!hold) return instead == Presence::Held ? Entry::Refused : Entry::Unavailable;

@@ -256,6 +256,44 @@ TEST_F(Zeb, CommandsHaveTheBytesThatTheDeviceExpects) {
     EXPECT_FALSE(engine.CheckVersion({4, 20}));
 }
 
+// Until it leaves its application the device sends that application's output, here its heartbeat, to every
+// stream that it has, as it does while another host keeps its traffic on; and a stream may cut the reply
+// anywhere. The mode is the one that the reply at the end of what came within the second sets.
+TEST_F(Zeb, TheModeReplyIsFoundBehindTheApplicationsLastBytesAndInPieces) {
+    const Bytes beat = EncodeHeartbeat();
+    const Bytes reply(zeb::kModeReply.begin(), zeb::kModeReply.end());
+    const auto joined = [](Bytes first, ByteView second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const struct {
+        const char* name;
+        std::deque<Bytes> reads;
+        bool mode;
+    } cases[] = {
+        {"alone", {reply}, true},
+        {"after a heartbeat", {beat, beat, reply}, true},
+        {"behind a heartbeat in one read", {joined(beat, reply)}, true},
+        {"in pieces", {Bytes(reply.begin(), reply.begin() + 2), Bytes(reply.begin() + 2, reply.end())}, true},
+        {"in pieces after a heartbeat",
+         {joined(beat, ByteView(reply).first(1)), Bytes(reply.begin() + 1, reply.end())},
+         true},
+        {"none", {}, false},
+        {"none after a heartbeat", {beat}, false},
+        {"cut short", {Bytes(reply.begin(), reply.end() - 1)}, false},
+    };
+    Rig rig(simulator, "ZebOrla");
+    for (const auto& [name, reads, mode] : cases) {
+        ScriptedDevice device;
+        ZebCommandEngine engine(device, rig.bench);
+        device.reads = reads;
+        const Milliseconds took = TimeOf([&] { EXPECT_TRUE(engine.EnterBootloaderMode()) << name; });
+        EXPECT_EQ(engine.InBootloaderMode(), mode) << name;
+        // After the fixed second, the wait ends with the reply, or lasts a second of its own without one.
+        EXPECT_TRUE(mode ? took < 1100ms : took >= 2000ms) << name << ": " << took.count() << " ms";
+    }
+}
+
 // The checksum's reply says yes twice: in its status and in byte 2.
 TEST_F(Zeb, ADownloadIsWholeOnlyWhenTheChecksumCommandAndItsVerdictAcceptIt) {
     const struct {

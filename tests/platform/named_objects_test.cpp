@@ -186,6 +186,51 @@ TEST(NamedObject, AForkedChildKeepsNoneOfItsParentsHolds) {
     }
 }
 
+// A hold that another thread of the host takes while it forks stays the parent's too. A socket that the
+// child copied before it was bound would be bound by the parent after the fork, and the child, which never
+// closes its copy, would keep the name for as long as it lives: every search would then meet a flasher that
+// has long ended. The sanitizers' runtimes do not follow a process with threads into a fork.
+TEST(NamedHold, OneTakenByAnotherThreadAcrossAForkStaysTheParents) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime does not survive a fork beside a thread";
+#endif
+    constexpr int kForks = 40;
+    int kept = 0;
+    for (int round = 0; round < kForks; ++round) {
+        std::atomic<int> taken = 0;
+        std::jthread taker([&taken](const std::stop_token& stop) {
+            while (!stop.stop_requested()) taken += os::NamedHold::Take("taken across a fork") ? 1 : 0;
+        });
+        int go[2];
+        int ready[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(ready), 0);
+        while (taken < 10) std::this_thread::yield();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Past the fork's hooks.
+            char byte = 0;
+            close(go[1]);
+            close(ready[0]);
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            _exit(read(go[0], &byte, 1) == 0 ? 0 : 1);
+        }
+        close(go[0]);
+        close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        taker = {};  // stopped and joined: the parent holds nothing now
+        kept += os::NamedHold::Look("taken across a fork") == os::Presence::Absent ? 0 : 1;
+        close(go[1]);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(kept, 0) << "forks after which a child kept a hold that its parent had let go";
+}
+
 // Every spelling of one root is one machine, and another folder is another.
 TEST(NamedHold, EverySpellingOfTheRootIsOneMachine) {
     const std::filesystem::path root = test::Root();

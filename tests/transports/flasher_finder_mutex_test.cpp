@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -174,6 +177,47 @@ TEST(FlasherFinderMutex, AWaitingFlasherKeepsNewSearchesOutAndProceedsWhenTheOld
     Clock* previous = ReplaceClock(&clock);
     EXPECT_TRUE(FlasherFinderMutex_Flasher().Lock());
     ReplaceClock(previous);
+}
+
+// A flasher waits for the searches under way when it came, not for those that come after it: threads that
+// search in a loop, refused one search after another, hold no slot that it counts, so it enters once the
+// search that it met has ended, within its second, and no slot is held while it flashes.
+TEST(FlasherFinderMutex, SearchesRefusedOneAfterAnotherKeepNoFlasherWaiting) {
+    // The flasher's second for the searches lasts until the one under way ends, however loaded the machine.
+    test::FastClock patient(60s);
+    patient.SetShortestTimeout(60s);
+    FlasherFinderMutex_Finder under_way;
+    ASSERT_EQ(under_way.Search(), Entry::Entered);
+    std::array<std::atomic<int>, 3> refused{};
+    std::vector<std::jthread> searchers;
+    for (auto& count : refused) {
+        searchers.emplace_back([&count](const std::stop_token& stop) {
+            while (!stop.stop_requested())
+                count += FlasherFinderMutex_Finder().Search() == Entry::Refused ? 1 : 0;
+        });
+    }
+    std::promise<void> flashed;
+    auto flashing = std::async(std::launch::async, [done = flashed.get_future()] {
+        FlasherFinderMutex_Flasher flasher;
+        const Entry entry = flasher.Take();
+        done.wait();
+        return entry;
+    });
+    // Once each searcher has been refused, each search that it starts comes after the flasher. One that
+    // looked just before the flasher came may still take a slot, and gives way after its second look.
+    EXPECT_TRUE(test::Eventually([&] {
+        return PublishedCounts().flashers == 1 &&
+               std::ranges::all_of(refused, [](const auto& count) { return count > 0; });
+    }));
+    under_way.Unlock();
+    // While the flasher waits, and then holds the lock, the searches go on and are refused.
+    uint32_t most_while_flashing = 0;
+    for (int look = 0; look < 200; ++look)
+        most_while_flashing = std::max(most_while_flashing, PublishedCounts().finders);
+    flashed.set_value();
+    searchers.clear();
+    EXPECT_EQ(flashing.get(), Entry::Entered);
+    EXPECT_EQ(most_while_flashing, 0u);
 }
 
 // A wait at the flasher lock ends at the caller's word also while the flasher waits for a search of another

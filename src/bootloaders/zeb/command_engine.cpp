@@ -53,6 +53,14 @@ bool ZebCommandEngine::SendCommand(ByteView bytes) {
            transport_->Write(bytes);
 }
 
+std::optional<size_t> ZebCommandEngine::ReadSome(MutableByteView buffer, const Deadline& deadline) {
+    transport_->WaitForData(std::min(deadline.Remaining(), 100ms));
+    if (!transport_->IsReceiveComplete().has_value()) return std::nullopt;
+    const auto count = transport_->Read(buffer);
+    if (count == 0u) SleepFor(1ms);  // not every link can wait
+    return count;
+}
+
 Bytes ZebCommandEngine::ReadReply(size_t size, Milliseconds timeout) {
     Bytes reply(kMaxReplySize);
     size_t received = 0;
@@ -60,15 +68,29 @@ Bytes ZebCommandEngine::ReadReply(size_t size, Milliseconds timeout) {
     // The last read starts after the deadline, so a host that was held up does not miss a punctual reply.
     for (bool last = false; !last && received < std::min(size, reply.size());) {
         last = deadline.Expired();
-        transport_->WaitForData(std::min(deadline.Remaining(), 100ms));
-        if (!transport_->IsReceiveComplete().has_value()) break;
-        const auto count = transport_->Read(MutableByteView(reply).subspan(received));
+        const auto count = ReadSome(MutableByteView(reply).subspan(received), deadline);
         if (!count) break;
         received += *count;
-        if (count == 0u) SleepFor(1ms);  // not every link can wait
     }
     reply.resize(received);
     return reply;
+}
+
+bool ZebCommandEngine::AwaitModeReply(Milliseconds timeout) {
+    std::array<uint8_t, 256> buffer{};
+    Bytes tail;  // the last bytes that have come, as many as the reply has
+    const Deadline deadline(timeout);
+    for (bool last = false; !last;) {
+        last = deadline.Expired();
+        const auto count = ReadSome(buffer, deadline);
+        if (!count) return false;
+        if (*count == 0) continue;
+        tail.insert(tail.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(*count));
+        if (tail.size() > zeb::kModeReply.size())
+            tail.erase(tail.begin(), tail.end() - static_cast<ptrdiff_t>(zeb::kModeReply.size()));
+        if (std::ranges::equal(tail, zeb::kModeReply)) return true;
+    }
+    return false;
 }
 
 bool ZebCommandEngine::Send(Code code, ByteView parameters) {
@@ -108,7 +130,7 @@ bool ZebCommandEngine::EnterBootloaderMode() {
     SleepFor(1ms);
     if (!SendCommand(zeb::kEnterFollowUp)) return false;
     SleepFor(1s);
-    bootloader_mode_ = std::ranges::equal(ReadReply(1, 1s), zeb::kModeReply);
+    bootloader_mode_ = AwaitModeReply(1s);
     SleepFor(1ms);
     return true;
 }

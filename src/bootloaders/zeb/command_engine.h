@@ -7,6 +7,7 @@
 
 #include "bootloaders/zeb/zeb_protocol.h"
 #include "firmware/display/update_dialog_box.h"
+#include "platform/clock.h"
 #include "transports/transport.h"
 
 namespace vyrdax {
@@ -62,6 +63,13 @@ public:
     bool RunApplication();
 
 private:
+    // One wait for what comes before `deadline`, and one read of it; nothing once the link has failed.
+    std::optional<size_t> ReadSome(MutableByteView buffer, const Deadline& deadline);
+    // Whether what comes within the time-out ends with the mode reply. The device takes the command to enter
+    // while its application still runs, and sends that application's output to every stream that it has
+    // through the device service: while another host keeps its traffic on, records and heartbeats may come
+    // first, and the reply itself may come in pieces. Once the mode runs, it sends only replies.
+    bool AwaitModeReply(Milliseconds timeout);
     bool Send(zeb::Code code, ByteView parameters = {});
     // The reply's bytes behind its status.
     std::optional<Bytes> Request(zeb::Code code, ByteView parameters, size_t reply_size,

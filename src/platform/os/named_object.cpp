@@ -119,20 +119,24 @@ const ForkRegistration HeldSockets::kFork(ForkStage::NamedHolds, {.prepare = [] 
                                                                   .parent = [] { Instance().mutex.unlock(); },
                                                                   .child = ReplaceInChild});
 
-// Binds `socket` to `address`: Absent on success, else why not. Without a spare no hold is taken, since a
-// child could not let go of it.
-Presence Bind(const FileDescriptor& socket, std::string_view address) {
+// Makes `socket` and binds it to `address`: Absent on success, else why not. Both under the lock, so that no
+// fork comes between: a child that copied a socket not yet bound would share it with its parent, which binds
+// it after the fork, and would keep that name for as long as it lives, since nothing in the child closes that
+// copy. Without a spare no hold is taken, since a child could not let go of it.
+Presence Bind(FileDescriptor& socket, std::string_view address) {
     sockaddr_un name;
     const socklen_t length = SocketAddress(address, name);
     HeldSockets& held = HeldSockets::Instance();
     const std::lock_guard lock(held.mutex);
     if (!held.spare) held.spare = NewSocket();
     if (!held.spare) return Presence::Unknown;
-    if (bind(socket.Get(), reinterpret_cast<const sockaddr*>(&name), length) == 0) {
+    socket = NewSocket();
+    if (socket && bind(socket.Get(), reinterpret_cast<const sockaddr*>(&name), length) == 0) {
         held.sockets.push_back(socket.Get());
         return Presence::Absent;
     }
-    const Presence found = errno == EADDRINUSE ? Presence::Held : Presence::Unknown;
+    const Presence found = socket && errno == EADDRINUSE ? Presence::Held : Presence::Unknown;
+    socket.Reset();
     if (held.sockets.empty()) held.spare.Reset();
     return found;
 }
@@ -206,8 +210,8 @@ NamedHold::~NamedHold() {
 namespace {
 
 std::unique_ptr<NamedHold> TakeAddress(std::string_view address, Presence* instead) {
-    FileDescriptor socket = NewSocket();
-    const Presence found = socket ? Bind(socket, address) : Presence::Unknown;
+    FileDescriptor socket;
+    const Presence found = Bind(socket, address);
     if (found == Presence::Absent) return std::unique_ptr<NamedHold>(new NamedHold(std::move(socket)));
     if (instead) *instead = found;
     return nullptr;
