@@ -177,7 +177,12 @@ public:
     void Enter() {
         const size_t mark = tape_.Mark();
         Require(engine_.EnterBootloaderMode());
-        if (engine_.InBootloaderMode()) Require(std::ranges::equal(tape_.ReadSince(mark), zeb::kModeReply));
+        // The application's last bytes may come before the reply, which ends what the engine reads.
+        const Bytes read = tape_.ReadSince(mark);
+        const bool ends_with_reply =
+            read.size() >= zeb::kModeReply.size() &&
+            std::ranges::equal(ByteView(read).last(zeb::kModeReply.size()), zeb::kModeReply);
+        Require(engine_.InBootloaderMode() == ends_with_reply);
         mode_ = engine_.InBootloaderMode();
     }
 
