@@ -196,8 +196,10 @@ private:
 class SlowDevice : public ApiTest, public testing::WithParamInterface<SlowCase> {
 protected:
     static constexpr size_t kDevice = 1;
-    // More than one of the host's writes of classic records, each at most a transmit queue's bytes.
-    static constexpr size_t kRecordsAWindow = TransmitQueue::kCapacity / 12;
+    // Several of the host's writes of classic records, each at most a transmit queue's bytes: a few hundred
+    // KiB. Over TCP a reader that frees less than a few segments of a full window leaves it shut, and the
+    // host's system learns of the room only from its probes, which come further apart each time.
+    static constexpr size_t kRecordsAWindow = TransmitQueue::kCapacity / 2;
 
     void SetUp() override {
         ApiTest::SetUp();
