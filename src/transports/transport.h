@@ -150,6 +150,13 @@ protected:
     // For Write: part of a frame went out, and no byte may follow it on this stream.
     void MarkWriteCut() { write_cut_ = true; }
     bool IsWriteCut() const { return write_cut_; }
+    // For Write: whether all `size` bytes went, given how many did (nothing where the link failed and cannot
+    // say). A part marks the stream cut.
+    bool EndWrite(size_t size, std::optional<size_t> sent) {
+        if (sent == size) return true;
+        if (sent != 0u) MarkWriteCut();
+        return false;
+    }
 
 private:
     std::atomic<bool> open_ = false;

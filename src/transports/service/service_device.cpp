@@ -104,10 +104,7 @@ size_t Device::WriteWithoutWaiting(ByteView data) {
 
 bool Device::Write(ByteView data) {
     if (!IsOpen() || IsWriteCut()) return false;
-    const auto sent = data_->SendUntilStalled(data, kWriteStallLimit);
-    if (sent == data.size()) return true;
-    if (sent != 0u) MarkWriteCut();
-    return false;
+    return EndWrite(data.size(), data_->SendUntilStalled(data, kWriteStallLimit));
 }
 
 std::optional<size_t> Device::WriteSome(ByteView data, Milliseconds wait) {

@@ -80,10 +80,7 @@ std::optional<size_t> DravikTCPDevice::Read(MutableByteView buffer) {
 
 bool DravikTCPDevice::Write(ByteView data) {
     if (!IsOpen() || IsWriteCut()) return false;
-    const auto sent = socket_->SendUntilStalled(data, kWriteStallLimit);
-    if (sent == data.size()) return true;
-    if (sent != 0u) MarkWriteCut();
-    return false;
+    return EndWrite(data.size(), socket_->SendUntilStalled(data, kWriteStallLimit));
 }
 
 std::optional<size_t> DravikTCPDevice::WriteSome(ByteView data, Milliseconds wait) {
